@@ -1,0 +1,67 @@
+#pragma once
+// Log: the engine's log (information, warning, error) on spdlog, to stderr by default.
+// Tests install a LogCapture to assert exact message texts.
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+
+class Log {
+public:
+    template <typename... Args>
+    static void Info(fmt::format_string<Args...> format, Args&&... args) {
+        Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    static void Warning(fmt::format_string<Args...> format, Args&&... args) {
+        Write(LogLevel::Warning, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <typename... Args>
+    static void Error(fmt::format_string<Args...> format, Args&&... args) {
+        Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+    }
+
+    static void Write(LogLevel level, std::string_view message);
+
+    // Sends the log to a file as well as stderr (the app's --log option); empty path stops it.
+    static void SetFile(const std::string& path);
+    // Messages below this level are not written to stderr (captures still see everything).
+    static void SetConsoleLevel(LogLevel level);
+};
+
+struct LogEntry {
+    LogLevel level;
+    std::string message;
+};
+
+// LogCapture: records every message written while it lives. Not thread-safe to create
+// concurrently; the engine logs from the main thread only.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<LogEntry>& Entries() const { return entries_; }
+    // True when a message of this level equals `message` exactly.
+    bool Has(LogLevel level, std::string_view message) const;
+    // True when a message of this level contains `part`.
+    bool HasPart(LogLevel level, std::string_view part) const;
+    // Messages of one level, in order.
+    std::vector<std::string> Messages(LogLevel level) const;
+    size_t Count(LogLevel level) const;
+    void Clear() { entries_.clear(); }
+
+private:
+    friend class Log;
+    std::vector<LogEntry> entries_;
+};
+
+}  // namespace engine
