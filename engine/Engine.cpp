@@ -41,6 +41,9 @@ Engine::~Engine() {
         scene.reset();
     }
     scheduler_.Clear();
+    while (!services_.empty()) services_.pop_back();
+    serviceIndex_.clear();
+    scheduler_.Clear();
     g_current = nullptr;
 }
 

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Random.h"
@@ -42,6 +44,15 @@ struct EngineSettings {
     // The virtual wall clock starts here (milliseconds since the Unix epoch); 0: the real clock
     // at engine creation. It then advances with unscaled game time only.
     int64_t startUtcMillis = 0;
+};
+
+class Engine;
+
+// An engine-wide service (scene manager, ...): made on first use by Engine::GetService<T>() with
+// T(Engine&), destroyed after the scenes, in reverse order of creation.
+class EngineService {
+public:
+    virtual ~EngineService() = default;
 };
 
 class Engine {
@@ -83,6 +94,21 @@ public:
     using FrameEndCallback = std::function<void(double deltaSeconds)>;
     std::shared_ptr<FrameEndCallback> AddFrameEndCallback(FrameEndCallback callback);
 
+    template <typename T>
+    T& GetService() {
+        static_assert(std::is_base_of_v<EngineService, T>);
+        auto it = serviceIndex_.find(typeid(T));
+        if (it != serviceIndex_.end()) return static_cast<T&>(*services_[it->second]);
+        services_.push_back(std::make_unique<T>(*this));
+        serviceIndex_.emplace(typeid(T), services_.size() - 1);
+        return static_cast<T&>(*services_.back());
+    }
+    template <typename T>
+    T* FindService() const {
+        auto it = serviceIndex_.find(typeid(T));
+        return it == serviceIndex_.end() ? nullptr : static_cast<T*>(services_[it->second].get());
+    }
+
     Random& GetRandom() { return random_; }
     Scheduler& GetScheduler() { return scheduler_; }
 
@@ -109,6 +135,8 @@ private:
     Scene* active_ = nullptr;
     std::unique_ptr<Scene> pendingActivation_;
     std::vector<std::weak_ptr<FrameEndCallback>> frameEnd_;
+    std::vector<std::unique_ptr<EngineService>> services_;
+    std::unordered_map<std::type_index, size_t> serviceIndex_;
 
     double fixedDeltaTime_;
     double accumulator_ = 0;
