@@ -145,7 +145,8 @@ void Engine::Tick(double dt) {
         for (Scene* s : scenes) s->RunFixedUpdate();
         inFixedStep_ = false;
     }
-    if (accumulator_ + kStepEpsilon >= fixedDeltaTime_) accumulator_ = std::fmod(accumulator_, fixedDeltaTime_);
+    // Capped: drop the backlog rather than spiral into ever longer frames.
+    if (accumulator_ + kStepEpsilon >= fixedDeltaTime_) accumulator_ = 0;
     if (accumulator_ < 0) accumulator_ = 0;
 
     // 4. Update

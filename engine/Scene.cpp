@@ -11,6 +11,8 @@ namespace {
 
 // OnDestroy may queue further destroys; this bounds the passes of one destroy step.
 constexpr int kMaxDestroyPasses = 16;
+// Delays arrive as floats (0.1f > 0.1); a destroy due within this margin counts as due.
+constexpr double kTimeEpsilon = 1e-6;
 
 }  // namespace
 
@@ -368,7 +370,7 @@ void Scene::RunLateUpdate() {
 void Scene::RunDestroys(double now) {
     if (!timedDestroys_.empty()) {
         auto due = std::stable_partition(timedDestroys_.begin(), timedDestroys_.end(),
-                                         [&](const TimedDestroy& d) { return d.at > now + 1e-9; });
+                                         [&](const TimedDestroy& d) { return d.at > now + kTimeEpsilon; });
         std::vector<TimedDestroy> ready(due, timedDestroys_.end());
         timedDestroys_.erase(due, timedDestroys_.end());
         for (const TimedDestroy& d : ready)
