@@ -105,12 +105,6 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
 // ---- lifecycle -------------------------------------------------------------------------------
 
 void Scene::OnComponentAttached(Component& c) {
-    for (int k = 0; k < 3; ++k) {
-        if (c.callbacks_ & (1u << k)) {
-            c.listIndex_[k] = static_cast<int32_t>(lists_[k].size());
-            lists_[k].push_back(&c);
-        }
-    }
     if (!live_) return;
     GameObject& go = c.GetGameObject();
     if (batchDepth_ > 0) {
@@ -188,16 +182,27 @@ void Scene::EnableComponent(Component& c) {
     c.enabledCalled_ = true;
     Guarded(c.GetName(), "OnEnable", [&] { c.OnEnable(); });
     if (!c.started_) {
-        if (c.callbacks_ & Component::kStart)
+        if (c.callbacks_ & Component::kStart) {
             startQueue_.emplace_back(&c);
-        else
-            c.started_ = true;
+            return;
+        }
+        c.started_ = true;
     }
+    if (c.enabledCalled_) AddToLists(c);
+}
+
+void Scene::AddToLists(Component& c) {
+    for (int k = 0; k < 3; ++k)
+        if ((c.callbacks_ & (1u << k)) && c.listIndex_[k] < 0) {
+            c.listIndex_[k] = static_cast<int32_t>(lists_[k].size());
+            lists_[k].push_back(&c);
+        }
 }
 
 void Scene::DisableComponent(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
+    RemoveFromLists(c);
     Guarded(c.GetName(), "OnDisable", [&] { c.OnDisable(); });
     engine_->GetScheduler().StopAll(c);
 }
@@ -324,19 +329,21 @@ void Scene::RunStarts() {
         if (!c || c->started_ || !c->enabledCalled_) continue;  // re-queued when enabled again
         c->started_ = true;
         Guarded(c->GetName(), "Start", [&] { c->Start(); });
+        if (startQueue_[i] && c->enabledCalled_) AddToLists(*c);
     }
     startQueue_.clear();
 }
 
 namespace {
 
+// The lists hold only started, enabled components on active objects: the walk does no tests.
 template <typename F>
 void RunList(const std::vector<Component*>& list, const char* what, F&& call) {
-    // New components are appended during the walk; they wait for their Start anyway.
+    // Components appended during the walk wait for the next frame.
     const size_t count = list.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = list[i];
-        if (!c || !c->IsActiveAndEnabled()) continue;
+        if (!c) continue;  // removed during this walk
         try {
             call(*c);
         } catch (const std::exception& e) {
@@ -350,21 +357,15 @@ void RunList(const std::vector<Component*>& list, const char* what, F&& call) {
 }  // namespace
 
 void Scene::RunFixedUpdate() {
-    RunList(lists_[0], "FixedUpdate", [](Component& c) {
-        if (c.started_) c.FixedUpdate();
-    });
+    RunList(lists_[0], "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
 }
 
 void Scene::RunUpdate() {
-    RunList(lists_[1], "Update", [](Component& c) {
-        if (c.started_) c.Update();
-    });
+    RunList(lists_[1], "Update", [](Component& c) { c.Update(); });
 }
 
 void Scene::RunLateUpdate() {
-    RunList(lists_[2], "LateUpdate", [](Component& c) {
-        if (c.started_) c.LateUpdate();
-    });
+    RunList(lists_[2], "LateUpdate", [](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::RunDestroys(double now) {

@@ -91,6 +91,7 @@ private:
     void DestroyNow(const std::vector<GameObject*>& roots);
     void FreeTree(GameObject& go);
     void DestroyComponentNow(Component& c);
+    void AddToLists(Component& c);
     void RemoveFromLists(Component& c);
     void Unlink(Transform& t);                  // from its parent or the roots
 
@@ -110,7 +111,8 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // storage, unordered
     std::vector<Transform*> roots_;                      // scene order
-    std::vector<Component*> lists_[3];                   // fixed, update, late; null = removed
+    // fixed, update, late: started, enabled components on active objects; null = removed
+    std::vector<Component*> lists_[3];
     bool listsDirty_ = false;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<GameObject>> batchWake_;
