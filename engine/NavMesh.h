@@ -63,6 +63,8 @@ struct DetourFree {
 // Settings changed after the build take effect on Rebuild(). A failed build logs an error and
 // leaves the surface empty: queries then find nothing.
 // Queries use the first active and enabled surface of the engine's active scene (see NavMesh).
+// At scene load, objects before the surface in scene order wake before it is built: query from
+// Start, or put the surface first.
 class NavMeshSurface : public Component {
 public:
     float agentRadius = 0.3f;              // metres, >= 0: walkable area keeps this far from walls and drops
