@@ -33,7 +33,7 @@ const std::string kNoPolygons =
     "for the "
     "agent)";
 
-struct BoxSpec {
+struct BoxShape {
     std::string name = "Box";
     glm::vec3 position{0.0f};  // local, like the rest
     glm::vec3 size{1.0f};
@@ -44,26 +44,26 @@ struct BoxSpec {
     Transform* parent = nullptr;
 };
 
-BoxCollider* AddBox(Scene& scene, const BoxSpec& spec) {
-    GameObject* go = scene.CreateGameObject(spec.name, spec.parent);
-    go->layer = spec.layer;
+BoxCollider* AddBox(Scene& scene, const BoxShape& shape) {
+    GameObject* go = scene.CreateGameObject(shape.name, shape.parent);
+    go->layer = shape.layer;
     Transform& t = go->GetTransform();
-    t.SetLocalPosition(spec.position);
-    t.SetLocalEulerAngles(spec.euler);
-    t.SetLocalScale(spec.scale);
+    t.SetLocalPosition(shape.position);
+    t.SetLocalEulerAngles(shape.euler);
+    t.SetLocalScale(shape.scale);
     auto* box = go->AddComponent<BoxCollider>();
-    box->size = spec.size;
-    box->center = spec.center;
+    box->size = shape.size;
+    box->center = shape.center;
     return box;
 }
 
 // A 10 x 10 ground whose top is at y = 0 (x and z from -5 to 5 around `at`).
-BoxSpec Ground(glm::vec3 at = glm::vec3(0.0f)) {
+BoxShape Ground(glm::vec3 at = glm::vec3(0.0f)) {
     return {.name = "Ground", .position = at, .size = {10, 1, 10}, .center = {0, -0.5f, 0}};
 }
 
 // A 2 x 2 x 2 block standing on the ground in the middle (x and z from -1 to 1, y from 0 to 2).
-BoxSpec Obstacle() {
+BoxShape Obstacle() {
     return {.name = "Obstacle", .position = {0, 1, 0}, .size = {2, 2, 2}};
 }
 
@@ -373,7 +373,7 @@ TEST_F(NavMeshTest, BuildFailuresAreLoggedAndLeaveQueriesEmpty) {
         {"only a child of an inactive parent",
          [](Scene& s, NavMeshSurface&) {
              GameObject* parent = s.CreateGameObject("Parent");
-             BoxSpec ground = Ground();
+             BoxShape ground = Ground();
              ground.parent = &parent->GetTransform();
              AddBox(s, ground);
              parent->SetActive(false);
@@ -382,7 +382,7 @@ TEST_F(NavMeshTest, BuildFailuresAreLoggedAndLeaveQueriesEmpty) {
         {"only a layer the surface leaves out",
          [](Scene& s, NavMeshSurface& surface) {
              surface.includeLayers = ~(1u << kExcludedLayer);
-             BoxSpec ground = Ground();
+             BoxShape ground = Ground();
              ground.layer = kExcludedLayer;
              AddBox(s, ground);
          },
