@@ -12,7 +12,8 @@
 // Instance:     { "template": "templates/Bus.json", "name": ..., "tag": ..., "layer": ...,
 //                 "active": ..., "transform": { ... }, "id": ... }  (in "objects" or "children")
 // Template file: one object (or an instance of another template, with overrides).
-// Every key is optional; unknown keys are errors. Field values: see engine/FieldReader.h.
+// Every key is optional (an object's name defaults to "GameObject"); unknown keys are errors.
+// Component field values: see engine/FieldReader.h. Files may hold // and /* */ comments.
 // An "id" names an object for {"ref": "#id"} inside the same file; each template instance has
 // its own ids, and an instance's "id" is declared in the file that includes it.
 //
