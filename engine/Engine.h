@@ -150,7 +150,7 @@ private:
     bool inFixedStep_ = false;
 };
 
-// Unity-style static clock of the current engine.
+// The static clock of the current engine.
 struct Time {
     static float DeltaTime() { return static_cast<float>(Engine::Current().DeltaTime()); }
     static float FixedDeltaTime() { return static_cast<float>(Engine::Current().FixedDeltaTime()); }

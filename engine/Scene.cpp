@@ -152,15 +152,15 @@ void Scene::WakeObject(GameObject& go) {
 }
 
 void Scene::ActivateTree(GameObject& root) {
-    if (batchDepth_ > 0) {
-        batchWake_.push_back(&root);
-        return;
-    }
     std::vector<Ref<GameObject>> order;
     root.VisitDepthFirst(false, [&](const GameObject& go) {
         order.emplace_back(const_cast<GameObject*>(&go));
         return true;
     });
+    if (batchDepth_ > 0) {  // the whole subtree wakes when the batch closes
+        batchWake_.insert(batchWake_.end(), order.begin(), order.end());
+        return;
+    }
     for (const Ref<GameObject>& ref : order)
         if (GameObject* go = ref.Get(); go && go->ActiveInHierarchy()) WakeObject(*go);
 }

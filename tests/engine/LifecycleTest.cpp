@@ -297,3 +297,17 @@ TEST(Lifecycle, FindsByTypeNameTagAndPath) {
     EXPECT_EQ(world->GetComponentInChildren<Base>(), sub);
     EXPECT_EQ(queue->GetComponentInParent<Transform>(), &queue->GetTransform());
 }
+
+TEST(Lifecycle, ObjectsActivatedInsideABatchWakeWhenItCloses) {
+    Journal journal;
+    Engine engine;
+    Scene& scene = engine.CreateScene("S");
+    GameObject* parent = scene.CreateGameObject("Parent");
+    parent->SetActive(false);
+    AddRecorder(scene.CreateGameObject("Child", &parent->GetTransform()), journal, "child");
+    scene.BeginBatch();
+    parent->SetActive(true);
+    EXPECT_TRUE(journal.empty());
+    scene.EndBatch();
+    EXPECT_EQ(journal, (Journal{"child.Awake", "child.OnEnable"})) << "an older subtree activated in a batch";
+}
