@@ -7,6 +7,7 @@
 // sets the step count back to 1.
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "foundation/Action.h"
@@ -22,6 +23,12 @@ public:
 
     Timer(TimerMode mode = TimerMode::counterFixedUpdate, bool unsubscribeActionsAfterFinish = false,
           bool loop = false);
+    // A copy is a new timer: followers of the original do not follow the copy.
+    Timer(const Timer& other);
+    Timer& operator=(const Timer& other);
+
+    // Reads expired once this timer is gone, so objects that follow it never touch a dead timer.
+    std::weak_ptr<void> LifetimeToken() const { return lifetime_; }
 
     float duration = -1;  // seconds; -1 when not started
     Clock::time_point startTime{};
@@ -69,6 +76,7 @@ private:
     bool active_ = false;
     bool done_ = false;
     bool paused_ = false;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace game
