@@ -1,6 +1,8 @@
 #include "engine/ComponentRegistry.h"
 
 #include "engine/Collider.h"
+#include "engine/NavMesh.h"
+#include "engine/UI.h"
 
 namespace engine {
 
@@ -83,6 +85,19 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
         f("radius", &SphereCollider::radius);
     });
     registry.Register<Rigidbody>("Rigidbody", [](Fields<Rigidbody>& f) { f("isKinematic", &Rigidbody::isKinematic); });
+    registry.Register<NavMeshSurface>("NavMeshSurface", [](Fields<NavMeshSurface>& f) {
+        f("agentRadius", &NavMeshSurface::agentRadius)("agentHeight", &NavMeshSurface::agentHeight)(
+            "agentMaxClimb", &NavMeshSurface::agentMaxClimb)("agentMaxSlope", &NavMeshSurface::agentMaxSlope)(
+            "cellSize", &NavMeshSurface::cellSize)("cellHeight", &NavMeshSurface::cellHeight)(
+            "includeLayers", &NavMeshSurface::includeLayers);
+    });
+    registry.Register<Image>("Image", [](Fields<Image>& f) {
+        f("sprite", &Image::sprite)("color", &Image::color)("type", &Image::type)("fillAmount", &Image::fillAmount)(
+            "raycastTarget", &Image::raycastTarget);
+    });
+    registry.Register<Text>("Text", [](Fields<Text>& f) {
+        f("text", &Text::text)("fontSize", &Text::fontSize)("color", &Text::color);
+    });
 }
 
 }  // namespace engine
