@@ -477,6 +477,7 @@ const nlohmann::json* SaveFiles::Find(std::string_view key, std::string_view fil
 }
 
 void SaveFiles::ReportSaveFailure(std::string_view key, std::string_view file, std::string_view what) {
+    if (!CheckName(file)) return;  // the refusal says enough, and the name may not be printable
     Log::Error("SaveFiles: could not save \"{}\" in {}: {}", key, FilePath(file).string(), what);
 }
 

@@ -8,7 +8,8 @@
 // - File names: at most MaxFileNameLength characters, no "/", "\\", "..", NUL, not empty and not
 //   starting with "." (the library's temporary files start with one). Anything else is refused
 //   with a logged error: nothing is read or written and reads behave as if the file were absent.
-// - Nothing here throws. Failures are logged (engine::Log) and reported through the result.
+// - Nothing here throws (short of running out of memory). Failures are logged (engine::Log) and
+//   reported through the result.
 // - Values go through nlohmann::json (ADL to_json/from_json; enums as numbers). Non-finite
 //   floats are written as null by nlohmann and so load as the default.
 // Details (atomic writes, unreadable files, the cache) are at the end of the file.
@@ -104,8 +105,8 @@ public:
     // True when `key` is no longer in the file afterwards (also when it never was); false when
     // the name is unsafe or the file could not be rewritten (then nothing changed).
     static bool DeleteKey(std::string_view key, std::string_view file = DefaultFile);
-    // True when the file is gone afterwards (also when it never existed). Refuses to remove
-    // anything that is not a regular file.
+    // True when the file is gone afterwards (also when it never existed); false when the name is
+    // unsafe, the removal failed, or something other than a regular file is in its place.
     static bool DeleteFile(std::string_view file = DefaultFile);
 
     // Drops the in-memory copies; the next access reads the files again.

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -298,6 +297,12 @@ TEST_F(SaveFilesTest, AValueOfTheWrongTypeGivesTheDefaultAndAnError) {
         ASSERT_TRUE(SaveFiles::SaveJson("k", c.stored));
         c.check();
     }
+
+    // A record that states its TypeName is named in the error.
+    ASSERT_TRUE(SaveFiles::SaveJson("k", "not a visitor"));
+    LogCapture log;
+    EXPECT_EQ(SaveFiles::Load("k", someone), someone);
+    EXPECT_TRUE(log.HasPart(LogLevel::Error, "cannot be read as Visitor"));
 }
 
 // ---- keys and files -------------------------------------------------------------------------
