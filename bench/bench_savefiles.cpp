@@ -1,0 +1,152 @@
+// Saving a ~100 KB record through SaveFiles against writing the same bytes by hand with the same
+// durability (write, fsync, rename, directory fsync). Prints the ratio; the goal is at most 2x.
+// A second baseline serialises the record by hand too, which isolates what the library adds to
+// nlohmann's to_json and dump.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/SaveFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::SaveFiles;
+
+struct Producer {
+    std::string id;
+    int level = 0;
+    double income = 0;
+    bool unlocked = false;
+    std::vector<int> upgrades;
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Producer, id, level, income, unlocked, upgrades)
+};
+
+struct ParkRecord {
+    int version = 0;
+    std::vector<Producer> producers;
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(ParkRecord, version, producers)
+};
+
+ParkRecord MakeRecord() {
+    ParkRecord record;
+    for (int i = 0; record.producers.size() < 1120; ++i)
+        record.producers.push_back({"Producer_" + std::to_string(i), i % 17, 12.5 * i, i % 3 == 0, {i, i + 1, i + 2}});
+    return record;
+}
+
+const ParkRecord& Record() {
+    static const ParkRecord record = MakeRecord();
+    return record;
+}
+
+fs::path& BenchDirectory() {
+    static fs::path directory;
+    return directory;
+}
+
+// The bytes SaveFiles writes for the record, so the hand-written path writes exactly as much.
+std::string FileBytes() {
+    std::string bytes = nlohmann::json{{"record", Record()}}.dump();
+    bytes += '\n';
+    return bytes;
+}
+
+void SyncDirectory(const fs::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::abort();
+    ::close(fd);
+}
+
+// The durable replace done by hand: temporary file, write, fsync, rename, directory fsync.
+void WriteByHand(const std::string& bytes, const fs::path& target) {
+    fs::path temp = target;
+    temp += ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) std::abort();
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) std::abort();
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) std::abort();
+    if (::rename(temp.c_str(), target.c_str()) != 0) std::abort();
+    SyncDirectory(target.parent_path());
+}
+
+// The baseline: the bytes are ready, only the I/O is timed.
+void HandWritten(benchmark::State& state) {
+    const std::string bytes = FileBytes();
+    for (auto _ : state) WriteByHand(bytes, BenchDirectory() / "HandWritten.es3");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+// By hand, but serialising the record each time as the library must (to_json, dump).
+void HandWrittenWithJson(benchmark::State& state) {
+    for (auto _ : state) WriteByHand(FileBytes(), BenchDirectory() / "HandJson.es3");
+}
+
+// The whole call a game makes: record to JSON, into the cached file, out to disk.
+void SaveRecord(benchmark::State& state) {
+    const size_t size = FileBytes().size();
+    for (auto _ : state)
+        if (!SaveFiles::Save("record", Record(), "SaveFile_Park.es3")) std::abort();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+BENCHMARK(HandWritten)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandWrittenWithJson)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveRecord)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Console output plus the real time per iteration of each benchmark (the median when run with
+// --benchmark_repetitions).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> microseconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                microseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/park-bench-savefiles-XXXXXX";
+    if (!::mkdtemp(pattern)) return 1;
+    BenchDirectory() = pattern;
+    SaveFiles::SetDataDirectory(BenchDirectory());
+    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto& us = reporter.microseconds;
+    std::printf("\nrecord file: %zu bytes\n", FileBytes().size());
+    if (us.count("HandWritten") && us.count("HandWrittenWithJson") && us.count("SaveRecord")) {
+        const double save = us.at("SaveRecord");
+        std::printf("SaveFiles::Save / hand-written write+fsync+rename of ready bytes: %.2fx (goal <= 2x)\n",
+                    save / us.at("HandWritten"));
+        std::printf("SaveFiles::Save / hand-written to_json+dump+write+fsync+rename:   %.2fx (the library's own cost)\n",
+                    save / us.at("HandWrittenWithJson"));
+    }
+    std::error_code ec;
+    fs::remove_all(BenchDirectory(), ec);
+    return 0;
+}

@@ -1,0 +1,805 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/SaveFiles.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+enum class Mood { Calm = 0, Happy = 3, Angry = 7 };
+enum class Small : uint8_t { A = 1, B = 200 };
+
+struct Visitor {
+    static constexpr std::string_view TypeName = "Visitor";
+    std::string name;
+    int money = 10;
+    float patience = 1.0f;
+    Mood mood = Mood::Calm;
+    std::vector<int> visited;
+    bool operator==(const Visitor&) const = default;
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Visitor, name, money, patience, mood, visited)
+};
+
+// Sets its first field before it fails on the second, so an in-place load would show.
+struct Partial {
+    int first = 1;
+    std::string second = "untouched";
+    bool operator==(const Partial&) const = default;
+};
+void from_json(const json& j, Partial& p) {
+    j.at("first").get_to(p.first);
+    j.at("second").get_to(p.second);
+}
+
+struct Exploding {};
+void to_json(json&, const Exploding&) { throw std::runtime_error("cannot encode an Exploding"); }
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Rewrites a file in place (same inode), as an outside tool would.
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+json ParseFile(const fs::path& path) { return json::parse(ReadBytes(path)); }
+
+std::vector<std::string> Names(const fs::path& directory) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(directory, ec)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> TemporaryFiles(const fs::path& directory) {
+    std::vector<std::string> temps;
+    for (const std::string& name : Names(directory))
+        if (name.find(".tmp-") != std::string::npos) temps.push_back(name);
+    return temps;
+}
+
+// Every file and directory under `root` with the bytes of each file: equal snapshots mean
+// nothing was created, removed or changed.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string relative = fs::relative(it->path(), root).string();
+        out[relative] = it->is_directory() ? "<directory>" : ReadBytes(it->path());
+    }
+    return out;
+}
+
+// Restores an environment variable when the test ends.
+struct EnvironmentGuard {
+    std::string name;
+    std::optional<std::string> old;
+    explicit EnvironmentGuard(std::string n) : name(std::move(n)) {
+        if (const char* v = std::getenv(name.c_str())) old = v;
+    }
+    ~EnvironmentGuard() {
+        if (old)
+            ::setenv(name.c_str(), old->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+};
+
+class SaveFilesTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/park-savefiles-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        dataDir = root / "data";
+        SaveFiles::SetDataDirectory(dataDir);
+    }
+    void TearDown() override {
+        SaveFiles::SetDataDirectory({});
+        std::error_code ec;
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root, ec);
+    }
+    fs::path File(std::string_view name = SaveFiles::DefaultFile) const { return dataDir / std::string(name); }
+
+    fs::path root;
+    fs::path dataDir;
+};
+
+// ---- round trips --------------------------------------------------------------------------
+
+TEST_F(SaveFilesTest, ValuesOfSeveralTypesSurviveARoundTripThroughTheFile) {
+    const Visitor visitor{"Ann", 250, 0.75f, Mood::Happy, {3, 1, 4}};
+    const std::map<std::string, int> prices{{"IceCream", 5}, {"Popcorn", 3}};
+    ASSERT_TRUE(SaveFiles::Save("int", -42));
+    ASSERT_TRUE(SaveFiles::Save("int64", (int64_t{1} << 40) + 3));
+    ASSERT_TRUE(SaveFiles::Save("float", 3.14159f));
+    ASSERT_TRUE(SaveFiles::Save("double", 0.1));
+    ASSERT_TRUE(SaveFiles::Save("bool", true));
+    ASSERT_TRUE(SaveFiles::Save("string", std::string("Zuckerwatte \xc3\xbc \xf0\x9f\x8e\xa1")));
+    ASSERT_TRUE(SaveFiles::Save("empty string", std::string()));
+    ASSERT_TRUE(SaveFiles::Save("enum", Mood::Angry));
+    ASSERT_TRUE(SaveFiles::Save("record", visitor));
+    ASSERT_TRUE(SaveFiles::Save("map", prices));
+    ASSERT_TRUE(SaveFiles::Save("", 7)) << "an empty key is a valid member name";
+
+    // From the file, not the cache.
+    SaveFiles::ClearCache();
+    EXPECT_EQ(SaveFiles::Load("int", 0), -42);
+    EXPECT_EQ(SaveFiles::Load<int64_t>("int64", 0), (int64_t{1} << 40) + 3);
+    EXPECT_EQ(SaveFiles::Load("float", 0.0f), 3.14159f);
+    EXPECT_EQ(SaveFiles::Load("double", 0.0), 0.1);
+    EXPECT_EQ(SaveFiles::Load("bool", false), true);
+    EXPECT_EQ(SaveFiles::Load("string", ""), "Zuckerwatte \xc3\xbc \xf0\x9f\x8e\xa1");
+    EXPECT_EQ(SaveFiles::Load("empty string", "default"), "");
+    EXPECT_EQ(SaveFiles::Load("enum", Mood::Calm), Mood::Angry);
+    EXPECT_EQ(SaveFiles::Load("record", Visitor{}), visitor);
+    EXPECT_EQ(SaveFiles::Load("map", std::map<std::string, int>{}), prices);
+    EXPECT_EQ(SaveFiles::Load("", 0), 7);
+
+    // The file is one JSON object with a member per key; records by field name, enums as numbers.
+    const json onDisk = ParseFile(File());
+    ASSERT_TRUE(onDisk.is_object());
+    EXPECT_EQ(onDisk.size(), 11u);
+    EXPECT_EQ(onDisk["enum"], 7);
+    EXPECT_EQ(onDisk["record"]["name"], "Ann");
+    EXPECT_EQ(onDisk["record"]["mood"], 3);
+    EXPECT_EQ(onDisk["record"]["visited"], json({3, 1, 4}));
+}
+
+TEST_F(SaveFilesTest, SavingOneKeyKeepsTheOtherKeysAndFiles) {
+    ASSERT_TRUE(SaveFiles::Save("money", 100));
+    ASSERT_TRUE(SaveFiles::Save("gems", 5));
+    ASSERT_TRUE(SaveFiles::Save("money", 300, "SaveFile_Bank.es3"));
+    ASSERT_TRUE(SaveFiles::Save("money", 150));
+    SaveFiles::ClearCache();
+    EXPECT_EQ(SaveFiles::Load("money", 0), 150);
+    EXPECT_EQ(SaveFiles::Load("gems", 0), 5);
+    EXPECT_EQ(SaveFiles::Load("money", 0, "SaveFile_Bank.es3"), 300);
+    EXPECT_EQ(SaveFiles::LoadJson("money"), json(150));
+}
+
+TEST_F(SaveFilesTest, ARecordFromAnOlderFileTakesDefaultsForFieldsItLacks) {
+    fs::create_directories(dataDir);
+    WriteBytes(File(), R"({"record": {"name": "Bo", "money": 7}})");
+    Visitor existing{"Old", 99, 0.5f, Mood::Angry, {1}};
+    ASSERT_TRUE(SaveFiles::LoadInto("record", existing));
+    EXPECT_EQ(existing, (Visitor{"Bo", 7, 1.0f, Mood::Calm, {}}));
+}
+
+// ---- absent keys and files ------------------------------------------------------------------
+
+TEST_F(SaveFilesTest, AbsentKeysAndFilesGiveTheDefaultQuietly) {
+    LogCapture log;
+    Visitor existing{"Kept", 1, 2.0f, Mood::Happy, {9}};
+    const Visitor copy = existing;
+
+    // No data directory at all yet.
+    EXPECT_EQ(SaveFiles::Load("money", 17), 17);
+    EXPECT_EQ(SaveFiles::Load("name", "nobody", "Missing.es3"), "nobody");
+    EXPECT_FALSE(SaveFiles::LoadInto("record", existing));
+    EXPECT_EQ(existing, copy);
+    EXPECT_FALSE(SaveFiles::LoadJson("money").has_value());
+    EXPECT_FALSE(SaveFiles::KeyExists("money"));
+    EXPECT_FALSE(SaveFiles::FileExists());
+    EXPECT_FALSE(fs::exists(dataDir)) << "reads never create the data directory";
+
+    // The file exists, the key does not.
+    ASSERT_TRUE(SaveFiles::Save("other", 1));
+    EXPECT_EQ(SaveFiles::Load("money", 17), 17);
+    EXPECT_FALSE(SaveFiles::LoadInto("record", existing));
+    EXPECT_EQ(existing, copy);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
+}
+
+// ---- values of the wrong type ---------------------------------------------------------------
+
+// Checks that the stored value under "k" is refused as T: Load gives the default, LoadInto leaves
+// the object as it was, and each logs one error naming the key and the file.
+template <typename T>
+std::function<void()> RefusedAs(T sentinel) {
+    return [sentinel] {
+        LogCapture log;
+        EXPECT_EQ(SaveFiles::Load<T>("k", sentinel), sentinel);
+        T existing = sentinel;
+        EXPECT_FALSE(SaveFiles::LoadInto("k", existing));
+        EXPECT_EQ(existing, sentinel) << "LoadInto changed the object although it failed";
+        EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+        for (const std::string& message : log.Messages(LogLevel::Error)) {
+            EXPECT_NE(message.find("\"k\""), std::string::npos) << message;
+            EXPECT_NE(message.find("SaveFile.es3"), std::string::npos) << message;
+        }
+    };
+}
+
+template <typename T>
+std::function<void()> AcceptedAs(T expected, T sentinel) {
+    return [expected, sentinel] {
+        LogCapture log;
+        EXPECT_EQ(SaveFiles::Load<T>("k", sentinel), expected);
+        EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+    };
+}
+
+TEST_F(SaveFilesTest, AValueOfTheWrongTypeGivesTheDefaultAndAnError) {
+    const Visitor someone{"Cy", 3, 0.25f, Mood::Angry, {2}};
+    struct Case {
+        const char* what;
+        json stored;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"a string read as int", "ten", RefusedAs<int>(5)},
+        {"null read as int", nullptr, RefusedAs<int>(5)},
+        {"a number read as string", 10, RefusedAs<std::string>("x")},
+        {"an object read as float", {{"a", 1}}, RefusedAs<float>(2.5f)},
+        {"a number read as bool", 1, RefusedAs<bool>(true)},
+        {"a string read as enum", "Happy", RefusedAs<Mood>(Mood::Calm)},
+        {"an array read as a record", json::array({1, 2}), RefusedAs<Visitor>(someone)},
+        {"a record with a field of the wrong type", {{"name", "Ann"}, {"money", "lots"}}, RefusedAs<Visitor>(someone)},
+        {"a from_json that fails midway", {{"first", 5}, {"second", 7}}, RefusedAs<Partial>(Partial{})},
+        {"strings read as a vector of int", json::array({"a"}), RefusedAs<std::vector<int>>({1, 2})},
+        // nlohmann would wrap these silently; the top-level value is range-checked.
+        {"2^31 read as int32", int64_t{2147483648}, RefusedAs<int32_t>(5)},
+        {"-2^31-1 read as int32", int64_t{-2147483649}, RefusedAs<int32_t>(5)},
+        {"-1 read as uint32", -1, RefusedAs<uint32_t>(5)},
+        {"256 read as uint8", 256, RefusedAs<uint8_t>(5)},
+        {"-129 read as int8", -129, RefusedAs<int8_t>(5)},
+        {"1e30 read as int", 1e30, RefusedAs<int>(5)},
+        {"2147483648.0 read as int32", 2147483648.0, RefusedAs<int32_t>(5)},
+        {"-1.0 read as uint64", -1.0, RefusedAs<uint64_t>(5)},
+        {"2^64 read as uint64", 18446744073709551616.0, RefusedAs<uint64_t>(5)},
+        {"1000 read as an enum on uint8", 1000, RefusedAs<Small>(Small::A)},
+        {"-1 read as an enum on uint8", -1, RefusedAs<Small>(Small::A)},
+        // The edges that fit.
+        {"255 read as uint8", 255, AcceptedAs<uint8_t>(255, 5)},
+        {"-128 read as int8", -128, AcceptedAs<int8_t>(-128, 5)},
+        {"2^31-1 read as int32", 2147483647, AcceptedAs<int32_t>(2147483647, 5)},
+        {"-2^31 as a float read as int32", -2147483648.0, AcceptedAs<int32_t>(-2147483647 - 1, 5)},
+        {"2^64-1 read as uint64", uint64_t{18446744073709551615u},
+         AcceptedAs<uint64_t>(18446744073709551615u, 5)},
+        {"200 read as an enum on uint8", 200, AcceptedAs<Small>(Small::B, Small::A)},
+        {"2.9 read as int (truncated)", 2.9, AcceptedAs<int>(2, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SaveFiles::SaveJson("k", c.stored));
+        c.check();
+    }
+
+    // A record that states its TypeName is named in the error.
+    ASSERT_TRUE(SaveFiles::SaveJson("k", "not a visitor"));
+    LogCapture log;
+    EXPECT_EQ(SaveFiles::Load("k", someone), someone);
+    EXPECT_TRUE(log.HasPart(LogLevel::Error, "cannot be read as Visitor"));
+}
+
+// ---- keys and files -------------------------------------------------------------------------
+
+TEST_F(SaveFilesTest, KeyExistsDeleteKeyDeleteFileAndFileExistsAgreeWithTheDisk) {
+    ASSERT_TRUE(SaveFiles::Save("a", 1));
+    ASSERT_TRUE(SaveFiles::Save("b", 2));
+    ASSERT_TRUE(SaveFiles::Save("a", 3, "Other.es3"));
+    EXPECT_TRUE(SaveFiles::FileExists());
+    EXPECT_TRUE(SaveFiles::FileExists("Other.es3"));
+    EXPECT_FALSE(SaveFiles::FileExists("Never.es3"));
+    EXPECT_TRUE(SaveFiles::KeyExists("a"));
+    EXPECT_TRUE(SaveFiles::KeyExists("b"));
+    EXPECT_FALSE(SaveFiles::KeyExists("b", "Other.es3"));
+
+    EXPECT_TRUE(SaveFiles::DeleteKey("a"));
+    EXPECT_FALSE(SaveFiles::KeyExists("a"));
+    EXPECT_TRUE(SaveFiles::KeyExists("b"));
+    EXPECT_TRUE(SaveFiles::KeyExists("a", "Other.es3")) << "a key of the same name in another file";
+    EXPECT_EQ(ParseFile(File()), json({{"b", 2}})) << "DeleteKey rewrites the file";
+    EXPECT_TRUE(SaveFiles::DeleteKey("a")) << "deleting an absent key succeeds";
+    EXPECT_TRUE(SaveFiles::DeleteKey("a", "Never.es3")) << "deleting from an absent file succeeds";
+    EXPECT_FALSE(fs::exists(File("Never.es3"))) << "and creates nothing";
+
+    EXPECT_TRUE(SaveFiles::DeleteKey("b"));
+    EXPECT_TRUE(SaveFiles::FileExists()) << "a file whose last key went is still a file";
+    EXPECT_EQ(ParseFile(File()), json::object());
+
+    EXPECT_TRUE(SaveFiles::DeleteFile());
+    EXPECT_FALSE(SaveFiles::FileExists());
+    EXPECT_FALSE(fs::exists(File()));
+    EXPECT_TRUE(SaveFiles::DeleteFile()) << "deleting an absent file succeeds";
+    EXPECT_TRUE(SaveFiles::FileExists("Other.es3"));
+
+    // A save after DeleteFile starts from nothing, not from the cached copy.
+    ASSERT_TRUE(SaveFiles::Save("c", 4));
+    EXPECT_EQ(ParseFile(File()), json({{"c", 4}}));
+    EXPECT_EQ(Names(dataDir), (std::vector<std::string>{"Other.es3", "SaveFile.es3"}));
+}
+
+TEST_F(SaveFilesTest, DeleteFileLeavesADirectoryInTheFilesPlace) {
+    fs::create_directories(File("Dir.es3") / "inside");
+    LogCapture log;
+    EXPECT_FALSE(SaveFiles::DeleteFile("Dir.es3"));
+    EXPECT_TRUE(fs::is_directory(File("Dir.es3") / "inside"));
+    EXPECT_TRUE(log.HasPart(LogLevel::Error, "Dir.es3"));
+}
+
+// ---- the data directory ---------------------------------------------------------------------
+
+TEST_F(SaveFilesTest, DefaultDataDirectoryFollowsXdgDataHomeThenHome) {
+    EnvironmentGuard xdg("XDG_DATA_HOME"), home("HOME");
+    ::setenv("HOME", "/home/guest", 1);
+    ::setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(SaveFiles::DefaultDataDirectory(), fs::path("/srv/data/park"));
+    ::setenv("XDG_DATA_HOME", "relative/data", 1);
+    EXPECT_EQ(SaveFiles::DefaultDataDirectory(), fs::path("/home/guest/.local/share/park"))
+        << "a relative XDG_DATA_HOME is invalid and ignored";
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(SaveFiles::DefaultDataDirectory(), fs::path("/home/guest/.local/share/park"));
+
+    SaveFiles::SetDataDirectory({});
+    EXPECT_EQ(SaveFiles::DataDirectory(), fs::path("/home/guest/.local/share/park"));
+    EXPECT_EQ(SaveFiles::FilePath("X.es3"), fs::path("/home/guest/.local/share/park/X.es3"));
+}
+
+TEST_F(SaveFilesTest, TheDataDirectoryIsCreatedByTheFirstWrite) {
+    const fs::path nested = root / "deep" / "er" / "data";
+    SaveFiles::SetDataDirectory(nested);
+    EXPECT_EQ(SaveFiles::DataDirectory(), nested);
+    EXPECT_FALSE(SaveFiles::KeyExists("k"));
+    EXPECT_FALSE(fs::exists(root / "deep"));
+    LogCapture log;
+    ASSERT_TRUE(SaveFiles::Save("k", 1));
+    EXPECT_EQ(ParseFile(nested / "SaveFile.es3"), json({{"k", 1}}));
+    EXPECT_TRUE(log.HasPart(LogLevel::Info, nested.string()));
+}
+
+TEST_F(SaveFilesTest, ARelativeDataDirectoryIsFixedWhenSet) {
+    const fs::path before = fs::current_path();
+    fs::current_path(root);
+    SaveFiles::SetDataDirectory("relative");
+    fs::current_path(before);
+    EXPECT_EQ(SaveFiles::DataDirectory(), root / "relative");
+    ASSERT_TRUE(SaveFiles::Save("k", 1));
+    EXPECT_TRUE(fs::exists(root / "relative" / "SaveFile.es3"));
+}
+
+TEST_F(SaveFilesTest, SwitchingTheDataDirectorySwitchesTheFiles) {
+    ASSERT_TRUE(SaveFiles::Save("k", 1));
+    SaveFiles::SetDataDirectory(root / "second");
+    EXPECT_FALSE(SaveFiles::KeyExists("k"));
+    ASSERT_TRUE(SaveFiles::Save("j", 2));
+    EXPECT_EQ(ParseFile(root / "second" / "SaveFile.es3"), json({{"j", 2}}));
+    SaveFiles::SetDataDirectory(dataDir);
+    EXPECT_EQ(SaveFiles::Load("k", 0), 1);
+    EXPECT_FALSE(SaveFiles::KeyExists("j"));
+}
+
+// ---- atomic replacement ---------------------------------------------------------------------
+
+TEST_F(SaveFilesTest, SavesLeaveNoTemporaryFilesBehind) {
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(SaveFiles::Save("counter", i));
+        ASSERT_TRUE(SaveFiles::Save("counter", i, "SaveFile_Counter.es3"));
+    }
+    ASSERT_TRUE(SaveFiles::DeleteKey("counter"));
+    EXPECT_EQ(Names(dataDir), (std::vector<std::string>{"SaveFile.es3", "SaveFile_Counter.es3"}));
+}
+
+// Lowers the file size limit for as long as it lives; writes past it fail with EFBIG.
+struct FileSizeLimit {
+    rlimit old{};
+    sighandler_t oldHandler;
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old;
+        lower.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+    }
+};
+
+TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string key;
+        std::function<void(SaveFilesTest&)> arrange;
+        std::function<bool()> attempt;
+    };
+    std::vector<Case> cases = {
+        {"the file's name is taken by a directory", "Blocked.es3", "k",
+         [](SaveFilesTest& t) {
+             fs::create_directories(t.File("Blocked.es3"));
+             WriteBytes(t.File("Blocked.es3") / "inside.txt", "someone else's");
+         },
+         [] { return SaveFiles::Save("k", 1, "Blocked.es3"); }},
+        {"the new file is over the file size limit (as on a full disk)", "Big.es3", "big",
+         [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", "kept", "Big.es3")); },
+         [] {
+             FileSizeLimit limit(4096);
+             return SaveFiles::Save("big", std::string(200000, 'x'), "Big.es3");
+         }},
+        {"the data directory path is a regular file", std::string(SaveFiles::DefaultFile), "k",
+         [](SaveFilesTest& t) { WriteBytes(t.dataDir, "not a directory"); },
+         [] { return SaveFiles::Save("k", 1); }},
+        {"a replacing string that is not UTF-8", std::string(SaveFiles::DefaultFile), "name",
+         [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("name", "Ann")); },
+         [] { return SaveFiles::Save("name", std::string("\xff\xfe")); }},
+        {"a new string that is not UTF-8", std::string(SaveFiles::DefaultFile), "fresh",
+         [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("name", "Ann")); },
+         [] { return SaveFiles::Save("fresh", std::string("\xc3")); }},
+        {"a to_json that throws", std::string(SaveFiles::DefaultFile), "bomb",
+         [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
+         [] { return SaveFiles::Save("bomb", Exploding{}); }},
+        {"a DeleteKey over the file size limit", "Del.es3", "gone",
+         [](SaveFilesTest&) {
+             ASSERT_TRUE(SaveFiles::Save("gone", std::string(8000, 'g'), "Del.es3"));
+             ASSERT_TRUE(SaveFiles::Save("stay", std::string(8000, 's'), "Del.es3"));
+         },
+         [] {
+             FileSizeLimit limit(4096);
+             return SaveFiles::DeleteKey("gone", "Del.es3");
+         }},
+    };
+    if (::geteuid() != 0)  // root writes through permission bits
+        cases.push_back({"the data directory is not writable", "Locked.es3", "k",
+                         [](SaveFilesTest& t) {
+                             ASSERT_TRUE(SaveFiles::Save("old", 1, "Locked.es3"));
+                             fs::permissions(t.dataDir, fs::perms::owner_read | fs::perms::owner_exec);
+                         },
+                         [] { return SaveFiles::Save("k", 2, "Locked.es3"); }});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "data");
+        SaveFiles::ClearCache();
+        c.arrange(*this);
+        const auto disk = Snapshot(root);
+        const std::optional<json> before = SaveFiles::LoadJson(c.key, c.file);
+        const std::optional<json> oldKey = SaveFiles::LoadJson("old", c.file);
+
+        LogCapture log;
+        EXPECT_FALSE(c.attempt());
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, c.file)) << "the error names the file";
+        EXPECT_EQ(Snapshot(root), disk) << "the disk changed: a temporary file left, or the old file touched";
+        EXPECT_EQ(SaveFiles::LoadJson(c.key, c.file), before) << "the cached copy kept the failed change";
+        EXPECT_EQ(SaveFiles::LoadJson("old", c.file), oldKey);
+        SaveFiles::ClearCache();
+        EXPECT_EQ(SaveFiles::LoadJson(c.key, c.file), before);
+        std::error_code ec;
+        fs::permissions(dataDir, fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+}
+
+TEST_F(SaveFilesTest, TemporaryFilesOfDeadWritersAreSweptByTheFirstWrite) {
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    const pid_t alive = ::getppid();
+    fs::create_directories(dataDir);
+    const std::string stale = fmt::format(".SaveFile.es3.tmp-{}-1", dead);
+    const std::string own = fmt::format(".Other.es3.tmp-{}-9", ::getpid());  // an earlier process of this pid
+    const std::string live = fmt::format(".SaveFile.es3.tmp-{}-1", alive);
+    const std::string lookalike = "SaveFile.es3.tmp-notes";
+    for (const std::string& name : {stale, own, live, lookalike}) WriteBytes(dataDir / name, "{\"half\":");
+
+    LogCapture log;
+    ASSERT_TRUE(SaveFiles::Save("k", 1));
+    EXPECT_FALSE(fs::exists(dataDir / stale));
+    EXPECT_FALSE(fs::exists(dataDir / own));
+    EXPECT_TRUE(fs::exists(dataDir / live)) << "a live process may still be writing it";
+    EXPECT_TRUE(fs::exists(dataDir / lookalike)) << "not one of ours";
+    EXPECT_TRUE(log.HasPart(LogLevel::Info, stale));
+}
+
+// ---- unreadable files -----------------------------------------------------------------------
+
+TEST_F(SaveFilesTest, AnUnreadableFileIsLoggedMovedAsideWholeAndTreatedAsAbsent) {
+    std::string randomBytes(300, '\0');
+    std::mt19937 rng(7);
+    for (char& c : randomBytes) c = static_cast<char>(rng());
+    const std::string valid = json({{"money", 123}, {"name", "before the damage"}}).dump();
+    const std::string truncated = valid.substr(0, valid.size() / 2);
+    struct Bytes {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Bytes> damaged = {
+        {"truncated", truncated},
+        {"zero bytes", ""},
+        {"random bytes", randomBytes},
+        {"a JSON array", "[1, 2, 3]"},
+        {"a JSON string", "\"SaveFile\""},
+        {"an object followed by garbage", valid + "}}"},
+        {"a string that is not UTF-8", "{\"name\": \"\xff\xfe\"}"},
+    };
+    struct Discovery {
+        const char* what;
+        std::function<void()> touch;
+    };
+    const std::vector<Discovery> discoveries = {
+        {"Load", [] { EXPECT_EQ(SaveFiles::Load("money", -1), -1); }},
+        {"KeyExists", [] { EXPECT_FALSE(SaveFiles::KeyExists("money")); }},
+        {"FileExists", [] { EXPECT_FALSE(SaveFiles::FileExists()); }},
+        {"Save", [] { EXPECT_TRUE(SaveFiles::Save("fresh", 1)); }},
+        {"DeleteKey", [] { EXPECT_TRUE(SaveFiles::DeleteKey("money")); }},
+    };
+
+    for (const Bytes& d : damaged) {
+        for (const Discovery& discovery : discoveries) {
+            for (const bool cachedBefore : {false, true}) {
+                SCOPED_TRACE(fmt::format("{}, found by {}, {}", d.what, discovery.what,
+                                         cachedBefore ? "while a good copy was cached" : "on first access"));
+                fs::remove_all(dataDir);
+                SaveFiles::ClearCache();
+                fs::create_directories(dataDir);
+                if (cachedBefore) {
+                    ASSERT_TRUE(SaveFiles::SaveJson("money", 123));
+                    ASSERT_TRUE(SaveFiles::SaveJson("note", "a good copy, cached"));
+                    ASSERT_TRUE(SaveFiles::KeyExists("money"));
+                    ASSERT_NE(fs::file_size(File()), d.bytes.size()) << "same size: an in-place change may go unseen";
+                }
+                WriteBytes(File(), d.bytes);
+
+                LogCapture log;
+                discovery.touch();
+                EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+                EXPECT_TRUE(log.HasPart(LogLevel::Error, File().string())) << "the error names the file";
+                EXPECT_TRUE(log.HasPart(LogLevel::Error, "SaveFile.es3.corrupt-1"));
+                const fs::path aside = File("SaveFile.es3.corrupt-1");
+                ASSERT_TRUE(fs::exists(aside));
+                EXPECT_EQ(ReadBytes(aside), d.bytes) << "the copy is not the whole damaged file";
+
+                // Absent from now on, without further errors.
+                log.Clear();
+                EXPECT_FALSE(SaveFiles::KeyExists("money"));
+                EXPECT_EQ(SaveFiles::Load("money", -1), -1);
+                EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+
+                // The next save makes a fresh file; the copy stays as it was.
+                ASSERT_TRUE(SaveFiles::Save("after", 2));
+                EXPECT_EQ(ParseFile(File()).count("money"), 0u);
+                EXPECT_EQ(SaveFiles::Load("after", 0), 2);
+                EXPECT_EQ(ReadBytes(aside), d.bytes);
+                EXPECT_TRUE(TemporaryFiles(dataDir).empty());
+            }
+        }
+    }
+}
+
+TEST_F(SaveFilesTest, EachCorruptionGetsTheFirstFreeNumberAndEarlierCopiesStay) {
+    fs::create_directories(dataDir);
+    WriteBytes(File("SaveFile.es3.corrupt-1"), "from an earlier run");
+    WriteBytes(File("SaveFile.es3.corrupt-3"), "also from an earlier run");
+
+    WriteBytes(File(), "first damage");
+    EXPECT_FALSE(SaveFiles::FileExists());
+    EXPECT_EQ(ReadBytes(File("SaveFile.es3.corrupt-2")), "first damage");
+
+    ASSERT_TRUE(SaveFiles::Save("k", 1));
+    WriteBytes(File(), "second damage, longer than the good file");
+    EXPECT_FALSE(SaveFiles::KeyExists("k"));
+    EXPECT_EQ(ReadBytes(File("SaveFile.es3.corrupt-4")), "second damage, longer than the good file");
+
+    EXPECT_EQ(ReadBytes(File("SaveFile.es3.corrupt-1")), "from an earlier run");
+    EXPECT_EQ(ReadBytes(File("SaveFile.es3.corrupt-3")), "also from an earlier run");
+    EXPECT_FALSE(fs::exists(File()));
+}
+
+TEST_F(SaveFilesTest, SomethingOtherThanARegularFileIsLeftAloneAndNotWrittenOver) {
+    // A link to a valid save file elsewhere must not be followed out of the data directory.
+    WriteBytes(root / "elsewhere.es3", R"({"money": 999})");
+    fs::create_directories(dataDir);
+    fs::create_symlink(root / "elsewhere.es3", File("Link.es3"));
+    fs::create_directory(File("Dir.es3"));
+
+    for (const char* name : {"Link.es3", "Dir.es3"}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        EXPECT_EQ(SaveFiles::Load("money", -1, name), -1);
+        EXPECT_FALSE(SaveFiles::FileExists(name));
+        EXPECT_FALSE(SaveFiles::Save("money", 1, name));
+        EXPECT_FALSE(SaveFiles::DeleteKey("money", name));
+        EXPECT_GE(log.Count(LogLevel::Error), 1u);
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, name));
+    }
+    EXPECT_TRUE(fs::is_symlink(File("Link.es3")));
+    EXPECT_TRUE(fs::is_directory(File("Dir.es3")));
+    EXPECT_EQ(ReadBytes(root / "elsewhere.es3"), R"({"money": 999})");
+    EXPECT_EQ(Names(dataDir), (std::vector<std::string>{"Dir.es3", "Link.es3"}));
+}
+
+// ---- unsafe names ---------------------------------------------------------------------------
+
+TEST_F(SaveFilesTest, UnsafeFileNamesAreRefusedAndTouchNothing) {
+    // A valid save file where "../x.es3" would lead.
+    WriteBytes(root / "x.es3", R"({"k": 5})");
+    const auto before = Snapshot(root);
+
+    const std::vector<std::string> unsafe = {
+        "",
+        ".",
+        "..",
+        "../x.es3",
+        "a/b.es3",
+        "/etc/passwd",
+        "sub/",
+        "back\\slash.es3",
+        "a..b.es3",
+        ".hidden.es3",
+        std::string("nul\0byte.es3", 12),
+        std::string(129, 'a'),
+    };
+    for (const std::string& name : unsafe) {
+        SCOPED_TRACE(fmt::format("name \"{}\" ({} characters)", name, name.size()));
+        EXPECT_FALSE(SaveFiles::IsSafeFileName(name));
+        LogCapture log;
+        EXPECT_FALSE(SaveFiles::Save("k", 1, name));
+        EXPECT_FALSE(SaveFiles::SaveJson("k", 1, name));
+        EXPECT_EQ(SaveFiles::Load("k", -1, name), -1);
+        int existing = -1;
+        EXPECT_FALSE(SaveFiles::LoadInto("k", existing, name));
+        EXPECT_FALSE(SaveFiles::LoadJson("k", name).has_value());
+        EXPECT_FALSE(SaveFiles::KeyExists("k", name));
+        EXPECT_FALSE(SaveFiles::FileExists(name));
+        EXPECT_FALSE(SaveFiles::DeleteKey("k", name));
+        EXPECT_FALSE(SaveFiles::DeleteFile(name));
+        EXPECT_EQ(log.Count(LogLevel::Error), 9u) << "each refusal is logged";
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, "unsafe file name"));
+        EXPECT_EQ(Snapshot(root), before) << "something was created, changed or removed";
+    }
+
+    const std::vector<std::string> safe = {
+        "SaveFile.es3", "SaveFile_Ice Cream.es3", "ResourceProducers_0.es3", "a.b.c", std::string(128, 'a'),
+        "snapshot-2024-05-01", "x.", "Zuckerwatte\xc3\xbc",
+    };
+    for (const std::string& name : safe) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(SaveFiles::IsSafeFileName(name));
+        EXPECT_TRUE(SaveFiles::Save("k", 1, name));
+        EXPECT_TRUE(fs::exists(File(name)));
+    }
+}
+
+// ---- outside changes ------------------------------------------------------------------------
+
+TEST_F(SaveFilesTest, ChangesMadeOutsideAreSeenOnTheNextAccess) {
+    ASSERT_TRUE(SaveFiles::Save("k", 1));
+    ASSERT_EQ(SaveFiles::Load("k", 0), 1);
+
+    // Rewritten in place (same inode, new size).
+    WriteBytes(File(), R"({"k": 22, "extra": "from a tool"})");
+    EXPECT_EQ(SaveFiles::Load("k", 0), 22);
+    ASSERT_TRUE(SaveFiles::Save("n", 5));
+    EXPECT_EQ(ParseFile(File()), json({{"k", 22}, {"extra", "from a tool"}, {"n", 5}}))
+        << "a save merges into what is on disk, not into a stale copy";
+
+    // Replaced by another file of the same size.
+    const std::string same = json({{"k", 33}, {"extra", "from a tool"}, {"n", 5}}).dump() + "\n";
+    ASSERT_EQ(same.size(), fs::file_size(File()));
+    WriteBytes(root / "replacement", same);
+    fs::rename(root / "replacement", File());
+    EXPECT_EQ(SaveFiles::Load("k", 0), 33);
+
+    // Removed.
+    fs::remove(File());
+    EXPECT_FALSE(SaveFiles::FileExists());
+    EXPECT_EQ(SaveFiles::Load("k", 0), 0);
+    ASSERT_TRUE(SaveFiles::Save("m", 6));
+    EXPECT_EQ(ParseFile(File()), json({{"m", 6}})) << "the removed content came back from the cache";
+}
+
+// ---- crashes --------------------------------------------------------------------------------
+
+struct CrashRecord {
+    int version = 0;
+    std::vector<int> payload;
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(CrashRecord, version, payload)
+};
+
+// Grows with the version (wrapping so the files stay small), so versions differ in size.
+CrashRecord MakeCrashRecord(int version) {
+    CrashRecord record;
+    record.version = version;
+    const int length = 50 + (version * 37) % 1500;
+    for (int i = 0; i < length; ++i) record.payload.push_back(version * 31 + i);
+    return record;
+}
+
+TEST_F(SaveFilesTest, AWriterKilledAtAnyMomentLeavesOneCompleteVersion) {
+    constexpr int kills = 100;
+    const char* file = "Crash.es3";
+    ASSERT_TRUE(SaveFiles::Save("constant", "survives every crash", file));
+    SaveFiles::ClearCache();
+
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> delayMicros(0, 20000);
+    int lastVersion = 0;
+    int killedMidWrite = 0;  // rounds that left a temporary file: the kill hit a write
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < kills; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int version = SaveFiles::Load<CrashRecord>("record", {}, file).version;
+            for (;;) SaveFiles::Save("record", MakeCrashRecord(++version), file);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer stopped by itself in round " << round << " (status " << status << ")";
+
+        SCOPED_TRACE(fmt::format("after kill {}", round));
+        json onDisk;
+        ASSERT_NO_THROW(onDisk = ParseFile(dataDir / file));
+        ASSERT_TRUE(onDisk.is_object());
+        EXPECT_EQ(onDisk.value("constant", ""), "survives every crash");
+        if (onDisk.contains("record")) {
+            const int version = onDisk["record"]["version"].get<int>();
+            EXPECT_EQ(onDisk["record"].get<CrashRecord>().payload, MakeCrashRecord(version).payload)
+                << "version " << version << " is not complete";
+            EXPECT_GE(version, lastVersion) << "the file went back to an older version";
+            lastVersion = version;
+        }
+        const auto names = Names(dataDir);
+        const size_t temps = TemporaryFiles(dataDir).size();
+        EXPECT_LE(temps, 1u) << "stale temporary files pile up";
+        killedMidWrite += temps > 0 ? 1 : 0;
+        for (const std::string& name : names) EXPECT_EQ(name.find(".corrupt-"), std::string::npos) << name;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_GE(lastVersion, kills / 3) << "the writers hardly ever got to write; the test proves little";
+    EXPECT_GE(killedMidWrite, kills / 20) << "few kills hit a write; the test proves little";
+
+    // This process sees what the writers left; the next process to write sweeps the temporary
+    // file of the last one.
+    EXPECT_EQ(SaveFiles::Load<CrashRecord>("record", {}, file).version, lastVersion);
+    const pid_t next = ::fork();
+    ASSERT_GE(next, 0);
+    if (next == 0) ::_exit(SaveFiles::Save("after", 1, file) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(next, &status, 0), next);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(TemporaryFiles(dataDir).empty());
+    EXPECT_EQ(SaveFiles::Load("after", 0, file), 1);
+    RecordProperty("versions_written", lastVersion);
+    RecordProperty("kills_mid_write", killedMidWrite);
+}
+
+}  // namespace
