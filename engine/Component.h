@@ -16,7 +16,8 @@
 //   OnDisable        when disabled or its object deactivated or destroyed (if it was enabled).
 //   OnDestroy        once, at the end-of-frame destroy step (if Awake ran).
 //   OnApplicationFocus(bool), OnApplicationQuit: broadcast by the app.
-//   OnTriggerEnter/Stay/Exit: on the physics step, for triggers on this object.
+//   OnTriggerEnter/Stay/Exit: on the physics step, for trigger pairs of this object's colliders
+//                    (see PhysicsWorld.h); sent to disabled components too.
 // Routines started with StartCoroutine stop when the component is disabled or destroyed.
 
 #include <cstdint>

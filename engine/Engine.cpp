@@ -143,6 +143,8 @@ void Engine::Tick(double dt) {
         ++steps;
         inFixedStep_ = true;
         for (Scene* s : scenes) s->RunFixedUpdate();
+        // the physics world of each scene: trigger enter, stay and exit
+        for (Scene* s : scenes) s->GetPhysicsWorld().Step();
         inFixedStep_ = false;
     }
     // Capped: drop the backlog rather than spiral into ever longer frames.

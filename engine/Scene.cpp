@@ -21,6 +21,8 @@ Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::mo
 Scene::~Scene() {
     std::vector<GameObject*> roots;
     for (Transform* t : roots_) roots.push_back(&t->GetGameObject());
+    // Trigger pairs end with the scene, without exits.
+    physicsWorld_.Close();
     if (!roots.empty()) {
         // Callbacks of the dying scene see it as live until every object is gone.
         DestroyNow(roots);

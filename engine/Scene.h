@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/PhysicsWorld.h"
 
 namespace engine {
 
@@ -25,6 +26,9 @@ public:
     Engine& GetEngine() const { return *engine_; }
     // Live: its objects receive lifecycle calls and frames.
     bool IsLive() const { return live_; }
+    // The scene's colliders and trigger contacts; stepped by the engine after each FixedUpdate.
+    PhysicsWorld& GetPhysicsWorld() { return physicsWorld_; }
+    const PhysicsWorld& GetPhysicsWorld() const { return physicsWorld_; }
 
     // A new active object under `parent` (null: a new root, last in order).
     GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
@@ -109,6 +113,7 @@ private:
     bool live_ = false;
     int batchDepth_ = 0;
 
+    PhysicsWorld physicsWorld_;  // before objects_: its colliders leave it before it goes
     std::vector<std::unique_ptr<GameObject>> objects_;  // storage, unordered
     std::vector<Transform*> roots_;                      // scene order
     // fixed, update, late: started, enabled components on active objects; null = removed
