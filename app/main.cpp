@@ -1,8 +1,130 @@
-#include "engine/Engine.h"
+// park: runs the default park from content/. Headless (the default without a display) it runs game
+// time at fixed steps as fast as the machine allows, prints a status line per game minute and a
+// summary, and can write a JSON report at exit.
 
-int main() {
-    engine::Engine engine;
-    engine.CreateScene("Loading Scene");
-    for (int i = 0; i < 10; ++i) engine.Tick(0.02);
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "app/Content.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SaveFiles.h"
+#include "engine/SceneManager.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+struct Options {
+    std::string contentDir;
+    std::string dataDir;
+    bool headless = false;
+    std::optional<double> seconds;
+    uint64_t seed = 1;
+    bool debug = false;
+    std::string reportFile;
+    std::string logFile;
+};
+
+// A short line per game minute; later steps add the park's own figures.
+void PrintStatus(const engine::Engine& engine) {
+    const int minutes = static_cast<int>(engine.GetTime() / 60.0 + 1e-6);
+    std::fprintf(stdout, "[park] %3d min  scene=%s  frames=%llu\n", minutes,
+                 engine::SceneManager::GetActiveSceneName().c_str(),
+                 static_cast<unsigned long long>(engine.FrameCount()));
+    std::fflush(stdout);
+}
+
+nlohmann::json Report(const engine::Engine& engine) {
+    return {
+        {"scene", engine::SceneManager::GetActiveSceneName()},
+        {"gameSeconds", std::round(engine.GetTime() * 1000.0) / 1000.0},
+        {"frames", engine.FrameCount()},
+        {"physicsSteps", engine.PhysicsStepCount()},
+    };
+}
+
+int Run(const Options& options) {
+    engine::EngineSettings settings;
+    settings.contentDir = options.contentDir;
+    settings.dataDir = options.dataDir.empty() ? engine::SaveFiles::DefaultDataDirectory() : std::filesystem::path(options.dataDir);
+    settings.seed = options.seed;
+    engine::Engine engine(settings);
+    engine::SaveFiles::SetDataDirectory(settings.dataDir);
+    RegisterContentComponents(engine::ComponentRegistry::Global());
+
+    engine::Log::Info("park: content {}, data {}", settings.contentDir.string(), settings.dataDir.string());
+    if (!engine::SceneManager::LoadScene("Loading Scene")) {
+        engine::Log::Error("park: the loading scene could not be loaded from {}", settings.contentDir.string());
+        return 1;
+    }
+
+    // Fixed frames: every run with the same seed and content repeats exactly.
+    const double frame = engine.FixedDeltaTime();
+    double nextStatus = 60.0;
+    while (!g_stop) {
+        if (options.seconds && engine.GetTime() + frame / 2 > *options.seconds) break;
+        engine.Tick(frame);
+        if (engine.GetTime() + 1e-9 >= nextStatus) {
+            PrintStatus(engine);
+            nextStatus += 60.0;
+        }
+    }
+    engine.SendApplicationQuit();
+
+    const nlohmann::json report = Report(engine);
+    std::fprintf(stdout, "[park] done: %.1f game seconds, %llu frames, scene %s\n", engine.GetTime(),
+                 static_cast<unsigned long long>(engine.FrameCount()),
+                 report["scene"].get<std::string>().c_str());
+    if (!options.reportFile.empty()) {
+        std::ofstream out(options.reportFile);
+        out << report.dump(2) << '\n';
+        if (!out) {
+            engine::Log::Error("park: cannot write the report to {}", options.reportFile);
+            return 1;
+        }
+    }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"park: an idle amusement park"};
+    Options options;
+    options.contentDir = DefaultContentDirectory(argc > 0 ? argv[0] : "park");
+    cli.add_option("--content", options.contentDir, "the game's content folder")->check(CLI::ExistingDirectory);
+    cli.add_option("--data-dir", options.dataDir, "where the save files live (default: $XDG_DATA_HOME/park)");
+    cli.add_flag("--headless", options.headless, "run without a window (the default when there is no display)");
+    cli.add_option("--seconds", options.seconds, "stop after this many seconds of game time")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--seed", options.seed, "seed of the game's random numbers");
+    cli.add_flag("--debug", options.debug, "verbose log");
+    cli.add_option("--report", options.reportFile, "write a JSON summary to this file at exit");
+    cli.add_option("--log", options.logFile, "also write the log to this file");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (!options.debug) engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+    if (!options.logFile.empty()) engine::Log::SetFile(options.logFile);
+    if (!options.headless) {
+        // The window mode is not built yet: the park runs headless either way.
+        options.headless = true;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    return Run(options);
 }

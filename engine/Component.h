@@ -55,8 +55,12 @@ public:
     // Routines may run: enabled, object active in a live scene, not destroyed (true in Awake).
     bool CanRunRoutines() const;
 
-    template <typename T>
-    T* GetComponent() const;
+    // The first component of type T on this component's object. (G only defers the lookup until
+    // GameObject is complete, so this header need not include GameObject.h.)
+    template <typename T, typename G = GameObject>
+    T* GetComponent() const {
+        return static_cast<const G*>(gameObject_)->template GetComponent<T>();
+    }
 
     RoutineHandle StartCoroutine(Routine routine);
     void StopCoroutine(RoutineHandle handle);

@@ -1,7 +1,9 @@
 #include "engine/ComponentRegistry.h"
 
+#include "engine/Camera.h"
 #include "engine/Collider.h"
 #include "engine/NavMesh.h"
+#include "engine/TouchCamera.h"
 #include "engine/UI.h"
 
 namespace engine {
@@ -91,8 +93,21 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
             "cellSize", &NavMeshSurface::cellSize)("cellHeight", &NavMeshSurface::cellHeight)(
             "includeLayers", &NavMeshSurface::includeLayers);
     });
+    registry.Register<Camera>("Camera", [](Fields<Camera>& f) {
+        f("orthographic", &Camera::orthographic)("orthographicSize", &Camera::orthographicSize)(
+            "fieldOfView", &Camera::fieldOfView)("nearClipPlane", &Camera::nearClipPlane)(
+            "farClipPlane", &Camera::farClipPlane);
+    });
+    registry.Register<CameraDragGesture>("CameraDragGesture", [](Fields<CameraDragGesture>& f) {
+        f("groundHeight", &CameraDragGesture::groundHeight)("sensitivity", &CameraDragGesture::sensitivity)(
+            "useBounds", &CameraDragGesture::useBounds)("boundsMin", &CameraDragGesture::boundsMin)(
+            "boundsMax", &CameraDragGesture::boundsMax);
+    });
+    registry.Register<CameraPinchGesture>("CameraPinchGesture", [](Fields<CameraPinchGesture>& f) {
+        f("minZoom", &CameraPinchGesture::minZoom)("maxZoom", &CameraPinchGesture::maxZoom);
+    });
     registry.Register<Image>("Image", [](Fields<Image>& f) {
-        f("sprite", &Image::sprite)("color", &Image::color)("type", &Image::type)("fillAmount", &Image::fillAmount)(
+        f("sprite", &Image::sprite)("color", &Image::color)("imageType", &Image::imageType)("fillAmount", &Image::fillAmount)(
             "raycastTarget", &Image::raycastTarget);
     });
     registry.Register<Text>("Text", [](Fields<Text>& f) {

@@ -40,7 +40,6 @@ Engine::~Engine() {
         if (active_ == scene.get()) active_ = nullptr;
         scene.reset();
     }
-    scheduler_.Clear();
     while (!services_.empty()) services_.pop_back();
     serviceIndex_.clear();
     scheduler_.Clear();
@@ -76,12 +75,21 @@ Scene& Engine::AddScene(std::unique_ptr<Scene> scene) {
 void Engine::QueueSceneActivation(std::unique_ptr<Scene> scene) { pendingActivation_ = std::move(scene); }
 
 Scene& Engine::ReplaceScenes(std::unique_ptr<Scene> scene) {
+    if (inFrame_) {  // the frame walks the live scenes: switch once it is over
+        Scene& queued = *scene;
+        QueueSceneActivation(std::move(scene));
+        return queued;
+    }
     while (!scenes_.empty()) UnloadScene(*scenes_.back());
     active_ = nullptr;
     return AddScene(std::move(scene));
 }
 
 void Engine::UnloadScene(Scene& scene) {
+    if (inFrame_) {  // the frame walks the live scenes: unload once it is over
+        pendingUnloads_.emplace_back(&scene);
+        return;
+    }
     for (auto it = scenes_.begin(); it != scenes_.end(); ++it) {
         if (it->get() != &scene) continue;
         std::unique_ptr<Scene> owned = std::move(*it);
@@ -174,7 +182,10 @@ void Engine::Tick(double dt) {
 
     inFrame_ = false;
 
-    // 10. scene switch
+    // 10. scene unloads and switch
+    auto unloads = std::move(pendingUnloads_);
+    pendingUnloads_.clear();
+    for (Scene* s : unloads) UnloadScene(*s);  // a no-op for a scene that is gone already
     if (pendingActivation_) ReplaceScenes(std::move(pendingActivation_));
 }
 

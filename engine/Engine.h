@@ -14,7 +14,7 @@
 //   7. frame-end callbacks (tweens and other engine services)
 //   8. WaitForEndOfFrame
 //   9. destroy step: queued Destroy calls take effect; Refs to them read null afterwards
-//  10. a scene queued for activation replaces the live scenes
+//  10. scenes unloaded during the frame go; a scene queued for activation replaces the live ones
 // Time never comes from the wall clock inside the loop.
 
 #include <chrono>
@@ -77,8 +77,10 @@ public:
     Scene& AddScene(std::unique_ptr<Scene> scene);
     // At the end of this frame every live scene is unloaded and `scene` goes live and active.
     void QueueSceneActivation(std::unique_ptr<Scene> scene);
-    // Unloads every live scene and makes `scene` live and active, at once (outside a frame).
+    // Unloads every live scene and makes `scene` live and active, at once (inside a frame: at its
+    // end, as QueueSceneActivation).
     Scene& ReplaceScenes(std::unique_ptr<Scene> scene);
+    // Unloads a live scene (inside a frame: at its end, in step 10).
     void UnloadScene(Scene& scene);
     Scene* GetActiveScene() const { return active_; }
     const std::vector<std::unique_ptr<Scene>>& Scenes() const { return scenes_; }
@@ -134,6 +136,7 @@ private:
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* active_ = nullptr;
     std::unique_ptr<Scene> pendingActivation_;
+    std::vector<Scene*> pendingUnloads_;  // only compared against scenes_, never dereferenced
     std::vector<std::weak_ptr<FrameEndCallback>> frameEnd_;
     std::vector<std::unique_ptr<EngineService>> services_;
     std::unordered_map<std::type_index, size_t> serviceIndex_;

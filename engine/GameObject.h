@@ -114,9 +114,4 @@ private:
     size_t storageIndex_ = 0;  // place in the scene's object storage
 };
 
-template <typename T>
-T* Component::GetComponent() const {
-    return gameObject_->GetComponent<T>();
-}
-
 }  // namespace engine

@@ -16,7 +16,7 @@ public:
     enum class Type { Simple = 0, Sliced = 1, Filled = 2 };
     std::string sprite;             // sprite name in content/
     glm::vec4 color{1.0f};          // RGBA, 0..1
-    Type type = Type::Simple;
+    Type imageType = Type::Simple;
     float fillAmount = 1.0f;        // 0..1 (clamped when set through SetFillAmount)
     bool raycastTarget = true;
 

@@ -311,3 +311,28 @@ TEST(Lifecycle, ObjectsActivatedInsideABatchWakeWhenItCloses) {
     scene.EndBatch();
     EXPECT_EQ(journal, (Journal{"child.Awake", "child.OnEnable"})) << "an older subtree activated in a batch";
 }
+
+TEST(Lifecycle, SceneChangesAskedDuringAFrameWaitForItsEnd) {
+    struct Unloader : Component {
+        bool done = false;
+        void Update() override {
+            if (done) return;
+            done = true;
+            Engine& e = GetScene().GetEngine();
+            e.UnloadScene(GetScene());
+            EXPECT_EQ(e.Scenes().size(), 2u) << "still live until the frame ends";
+        }
+    };
+    struct Counter : Component {
+        int updates = 0;
+        void Update() override { ++updates; }
+    };
+    Engine engine;
+    Scene& first = engine.CreateScene("First");
+    first.CreateGameObject("U")->AddComponent<Unloader>();
+    auto* counter = engine.CreateScene("Second").CreateGameObject("C")->AddComponent<Counter>();
+    engine.Tick(0.02);
+    ASSERT_EQ(engine.Scenes().size(), 1u);
+    EXPECT_EQ(engine.GetActiveScene()->GetName(), "Second");
+    EXPECT_EQ(counter->updates, 1) << "the other scene kept its frame";
+}

@@ -1,0 +1,74 @@
+// The `park` program end to end: headless runs of the default content with a report.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ParkRun {
+    int exitCode;
+    std::string output;
+};
+
+ParkRun RunPark(const std::string& args) {
+    const std::string command = std::string(PARK_BINARY) + " " + args + " 2>&1";
+    ParkRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char pattern[] = "/tmp/park-app-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+nlohmann::json ReadJson(const fs::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in);
+}
+
+}  // namespace
+
+TEST(ParkApp, HeadlessRunWritesAReportAndExitsZero) {
+    TempDir dir;
+    const fs::path report = dir.path / "report.json";
+    const ParkRun run = RunPark("--headless --seconds 61 --data-dir " + (dir.path / "data").string() + " --report " +
+                            report.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[park]   1 min"), std::string::npos) << "a status line per game minute:\n" << run.output;
+    const nlohmann::json r = ReadJson(report);
+    EXPECT_DOUBLE_EQ(r["gameSeconds"].get<double>(), 61.0);
+    EXPECT_EQ(r["frames"].get<int>(), 3050);
+    EXPECT_EQ(r["physicsSteps"].get<int>(), 3050);
+    EXPECT_FALSE(r["scene"].get<std::string>().empty());
+}
+
+TEST(ParkApp, BadArgumentsAndMissingContentFailCleanly) {
+    TempDir dir;
+    EXPECT_NE(RunPark("--seconds -3").exitCode, 0);
+    EXPECT_NE(RunPark("--no-such-flag").exitCode, 0);
+    fs::create_directories(dir.path / "empty");
+    const ParkRun run = RunPark("--headless --seconds 1 --content " + (dir.path / "empty").string() + " --data-dir " +
+                            (dir.path / "data").string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("the loading scene could not be loaded"), std::string::npos) << run.output;
+}
