@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/ComponentRegistry.h"
+#include "foundation/FoundationComponents.h"
 
 std::string DefaultContentDirectory(const char* argv0) {
     namespace fs = std::filesystem;
@@ -17,4 +18,7 @@ std::string DefaultContentDirectory(const char* argv0) {
     return PARK_SOURCE_CONTENT_DIR;
 }
 
-void RegisterContentComponents(engine::ComponentRegistry& registry) { engine::RegisterEngineComponents(registry); }
+void RegisterContentComponents(engine::ComponentRegistry& registry) {
+    engine::RegisterEngineComponents(registry);
+    game::RegisterFoundationComponents(registry);
+}

@@ -16,12 +16,15 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/Content.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SaveFiles.h"
 #include "engine/SceneManager.h"
+#include "foundation/SceneLoader.h"
 
 namespace {
 
@@ -36,6 +39,7 @@ struct Options {
     std::optional<double> seconds;
     uint64_t seed = 1;
     bool debug = false;
+    bool quiet = false;
     std::string reportFile;
     std::string logFile;
 };
@@ -48,6 +52,33 @@ void PrintStatus(const engine::Engine& engine) {
                  static_cast<unsigned long long>(engine.FrameCount()));
     std::fflush(stdout);
 }
+
+// A terminal progress line while a loading scene runs its loader.
+class LoadingLine {
+public:
+    LoadingLine() : terminal_(isatty(fileno(stdout)) != 0) {}
+    void Update() {
+        engine::Scene* scene = engine::Engine::Current().GetActiveScene();
+        game::SceneLoader* loader = scene ? scene->FindObjectOfType<game::SceneLoader>() : nullptr;
+        if (!loader) {
+            if (shown_ >= 0) std::fputs(terminal_ ? "\n" : "[park] loading done\n", stdout);
+            shown_ = -1;
+            return;
+        }
+        const int percent = static_cast<int>(loader->barProgress * 100.0f + 0.5f);
+        if (percent == shown_) return;
+        shown_ = percent;
+        if (!terminal_) return;  // a log file gets one line, not a redrawn bar
+        const int filled = percent / 5;
+        std::fprintf(stdout, "\r[park] loading [%-20s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+                     percent);
+        std::fflush(stdout);
+    }
+
+private:
+    bool terminal_;
+    int shown_ = -1;
+};
 
 nlohmann::json Report(const engine::Engine& engine) {
     return {
@@ -76,9 +107,11 @@ int Run(const Options& options) {
     // Fixed frames: every run with the same seed and content repeats exactly.
     const double frame = engine.FixedDeltaTime();
     double nextStatus = 60.0;
+    LoadingLine loading;
     while (!g_stop) {
         if (options.seconds && engine.GetTime() + frame / 2 > *options.seconds) break;
         engine.Tick(frame);
+        loading.Update();
         if (engine.GetTime() + 1e-9 >= nextStatus) {
             PrintStatus(engine);
             nextStatus += 60.0;
@@ -113,12 +146,15 @@ int main(int argc, char** argv) {
     cli.add_option("--seconds", options.seconds, "stop after this many seconds of game time")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--seed", options.seed, "seed of the game's random numbers");
-    cli.add_flag("--debug", options.debug, "verbose log");
+    cli.add_flag("--debug", options.debug, "also log engine detail lines");
+    cli.add_flag("--quiet", options.quiet, "log only warnings and errors");
     cli.add_option("--report", options.reportFile, "write a JSON summary to this file at exit");
     cli.add_option("--log", options.logFile, "also write the log to this file");
     CLI11_PARSE(cli, argc, argv);
 
-    if (!options.debug) engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+    engine::Log::SetConsoleLevel(options.debug   ? engine::LogLevel::Debug
+                                 : options.quiet ? engine::LogLevel::Warning
+                                                 : engine::LogLevel::Info);
     if (!options.logFile.empty()) engine::Log::SetFile(options.logFile);
     if (!options.headless) {
         // The window mode is not built yet: the park runs headless either way.

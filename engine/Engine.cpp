@@ -68,6 +68,7 @@ Scene& Engine::AddScene(std::unique_ptr<Scene> scene) {
     Scene& s = *scene;
     scenes_.push_back(std::move(scene));
     if (!active_) active_ = &s;
+    Log::Info("Scene '{}' is live ({} objects)", s.GetName(), s.ObjectCount());
     s.GoLive();
     return s;
 }

@@ -72,12 +72,14 @@ bool SceneManager::Advance(PendingLoad& load) {
         if (!load.build && !load.scene) {
             load.build = engine_.GetService<SceneReader>().BeginScene(ScenePath(op.sceneName), op.sceneName);
             op.progress = kReadProgress;
+            Log::Debug("LoadSceneAsync '{}': read", op.sceneName);
             return false;
         }
         // Build under the frame's budget; the frame that builds the last objects also resolves.
         if (load.build) {
             const bool built = load.build->Step(objectsPerFrame_);
             op.progress = kReadProgress + (kBuiltProgress - kReadProgress) * load.build->Progress();
+            Log::Debug("LoadSceneAsync '{}': {:.0f}% built", op.sceneName, load.build->Progress() * 100);
             if (!built) {
                 op.progress = std::min(op.progress, kBuiltProgress - 0.01f);
                 return false;

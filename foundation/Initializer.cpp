@@ -34,6 +34,7 @@ void Initializer::AddReadySharedObject(MainRefs* obj) {
     sharedObjectsReadyList.emplace_back(obj);
     if (sharedObjectsReadyList.size() != systemRefs.size()) return;
     isInitializeDone = true;
+    engine::Log::Info("Start-up gate open: {} shared systems ready", sharedObjectsReadyList.size());
     for (MainRefs* refs : GetScene().FindObjectsOfType<MainRefs>(false)) {
         engine::Ref<MainRefs> alive(refs);
         engine::Guarded(refs->GetName(), "OnInitializeFinished", [&] {

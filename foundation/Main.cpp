@@ -1,0 +1,216 @@
+#include "foundation/Main.h"
+
+#include <glm/gtc/constants.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/NavMesh.h"
+#include "engine/Physics.h"
+#include "engine/SaveFiles.h"
+#include "engine/SceneManager.h"
+#include "engine/TouchCamera.h"
+#include "foundation/EventBus.h"
+#include "foundation/IAgentCirclePoint.h"
+
+namespace game {
+
+engine::Ref<Main> Main::shared;
+
+namespace {
+
+constexpr int kTerrainLayerMask = 1 << 12;
+// The alignment ends once the camera moves less than this per frame (world units).
+constexpr float kAlignmentSettleDistance = 0.1f;
+
+}  // namespace
+
+void Main::Awake() {
+    shared = this;
+    ReportReadyToInitializer();
+}
+
+void Main::OnInitializeFinished() {}
+
+void Main::OnDestroy() {
+    EventBus::Dispose();
+    if (shared == this) shared = nullptr;
+}
+
+// ---- camera ----------------------------------------------------------------------------------
+
+template <typename F>
+void Main::ForEachGesture(F&& f) const {
+    engine::Camera* camera = mainCamera.Get();
+    if (!camera) return;
+    if (auto* drag = camera->GetComponent<engine::CameraDragGesture>()) f(*drag);
+    if (auto* pinch = camera->GetComponent<engine::CameraPinchGesture>()) f(*pinch);
+}
+
+void Main::SwitchTouchCamera(bool enabled) {
+    ForEachGesture([&](engine::Component& gesture) { gesture.SetEnabled(enabled); });
+}
+
+void Main::AlignCameraOnTarget(glm::vec3 targetPos, bool touchCameraInclude, bool /*onEndActionEnable*/,
+                               float speed, float offsetZ) {
+    if (touchCameraInclude) SwitchTouchCamera(false);
+    // A later alignment without the flag must not forget that the gestures are off: they come
+    // back only when the alignment ends.
+    const bool disabled = touchCameraInclude || (alignTargetData.speed > 0 && alignTargetData.dragPinchDisabled);
+    alignTargetData = {speed, targetPos + glm::vec3(0, 0, 1) * offsetZ, disabled};
+}
+
+void Main::AlignCameraOnTargetLerp(engine::Transform& camTr, glm::vec3 targetPos, float lerpTime) {
+    const glm::vec3 p = camTr.GetPosition();
+    const glm::vec3 euler = camTr.GetEulerAngles();
+    const float pitch = glm::radians(euler.x);
+    const float yaw = glm::radians(euler.y);
+    const float d = glm::distance(p, targetPos);
+    const float horizontal = std::sin(glm::half_pi<float>() - pitch) * d;
+    const float goalX = targetPos.x + std::sin(glm::two_pi<float>() - yaw) * horizontal;
+    const float goalZ = targetPos.z - std::cos(glm::two_pi<float>() - yaw) * horizontal;
+    const float t = std::clamp(lerpTime, 0.0f, 1.0f);
+    camTr.SetPosition({p.x + t * (goalX - p.x), p.y, p.z + t * (goalZ - p.z)});
+}
+
+void Main::OnEndAlignCamera() {
+    // Reset and take the listeners first: a listener may start the next alignment.
+    const bool restoreGestures = alignTargetData.dragPinchDisabled;
+    alignTargetData = {};
+    Action<> listeners = std::exchange(OnCameraEndAlign, {});
+    if (restoreGestures) SwitchTouchCamera(true);
+    listeners.Invoke();
+}
+
+void Main::Update() {
+    if (!(alignTargetData.speed > 0)) return;
+    engine::Camera* camera = mainCamera.Get();
+    if (!camera) return;
+    engine::Transform& camTr = camera->GetTransform();
+    AlignCameraOnTargetLerp(camTr, alignTargetData.target, alignTargetData.speed * engine::Time::DeltaTime());
+    const glm::vec3 now = camTr.GetPosition();
+    if (glm::distance(now, camPos) <= kAlignmentSettleDistance)
+        OnEndAlignCamera();
+    else
+        camPos = now;
+}
+
+// ---- delayed actions -------------------------------------------------------------------------
+
+engine::Routine Main::ActionCoroutine(std::function<void()> action, float delay) {
+    co_await engine::WaitForSeconds{delay};
+    if (action) action();
+}
+
+engine::Routine Main::ActionCoroutine(std::function<void()> action, std::function<bool()> func) {
+    co_await engine::WaitUntil{std::move(func)};
+    if (action) action();
+}
+
+engine::Routine Main::ActionCoroutine(std::vector<std::pair<std::function<void()>, float>> actions, float delay) {
+    co_await engine::WaitForSeconds{delay};
+    for (auto& [action, wait] : actions) {
+        if (action) action();
+        co_await engine::WaitForSeconds{wait};
+    }
+}
+
+engine::RoutineHandle Main::Invoke(std::function<void()> action, float delay) {
+    return StartCoroutine(ActionCoroutine(std::move(action), delay));
+}
+
+engine::RoutineHandle Main::InvokeWaitUntil(std::function<void()> action, std::function<bool()> func) {
+    return StartCoroutine(ActionCoroutine(std::move(action), std::move(func)));
+}
+
+engine::RoutineHandle Main::InvokeDelayedActions(std::vector<std::pair<std::function<void()>, float>> actions,
+                                                 float delay) {
+    return StartCoroutine(ActionCoroutine(std::move(actions), delay));
+}
+
+// ---- scene -----------------------------------------------------------------------------------
+
+int Main::GetSceneIndex() { return engine::SaveFiles::Load<int>("sceneIndex", 0); }
+
+std::string Main::GetSceneName() { return engine::SceneManager::GetActiveSceneName(); }
+
+engine::GameObject* Main::GetWorldGO() const {
+    if (engine::GameObject* world = GetScene().FindByPath("World")) return world;
+    return GetScene().Find("World");
+}
+
+void Main::EndLevel() { engine::SceneManager::LoadSceneAsync("Loading Scene"); }
+
+// ---- navigation and terrain ------------------------------------------------------------------
+
+glm::vec3 Main::GetPositionOverTerrain(glm::vec3 pos) {
+    engine::RaycastHit hit;
+    if (engine::Physics::Raycast(pos + glm::vec3(0, 1, 0) * 50.0f, glm::vec3(0, -1, 0), hit, 100.0f,
+                                 kTerrainLayerMask))
+        return hit.point;
+    return glm::vec3(0.0f);
+}
+
+bool Main::IsPointBehindObstacle(glm::vec3 centerPoint, glm::vec3 circlePoint, float radius,
+                                 const engine::Transform& obj) {
+    const glm::vec3 up(0, 1, 0);
+    const float length = glm::distance(circlePoint, centerPoint) + radius + 0.2f;
+    for (const engine::RaycastHit& hit :
+         engine::Physics::RaycastAll(centerPoint + up, (circlePoint + up) - (centerPoint + up), length))
+        if (hit.transform.Get() != &obj) return true;
+    return false;
+}
+
+glm::vec3 Main::GetAgentCirclePosition(engine::Transform& target, float radius, engine::Transform& unitTr,
+                                       float pointFindAccuracy, float curveLength) const {
+    // Without a positive step the walk round the circle would never end.
+    if (!(radius > 0) || !(curveLength > 0)) return glm::vec3(0.0f);
+    const glm::vec3 center = target.GetPosition();
+    const float stepDegrees = curveLength * 180.0f / (radius * glm::pi<float>());
+
+    // 1. candidates round the circle
+    std::vector<glm::vec3> candidates;
+    for (float degrees = 0; degrees < 360.0f; degrees += stepDegrees) {
+        const float theta = glm::radians(degrees);
+        const glm::vec3 point(center.x + radius * std::cos(theta), center.y, center.z + radius * std::sin(theta));
+        if (std::find(candidates.begin(), candidates.end(), point) == candidates.end()) candidates.push_back(point);
+    }
+    // 2. reachable on the navigation mesh (the candidate itself is kept)
+    std::vector<glm::vec3> reachable;
+    for (const glm::vec3& point : candidates) {
+        engine::NavMeshHit hit;
+        if (engine::NavMesh::SamplePosition(point, hit, pointFindAccuracy, engine::NavMesh::AllAreas))
+            reachable.push_back(point);
+    }
+    // 3. not behind an obstacle, unless every point is
+    std::vector<glm::vec3> visible;
+    for (const glm::vec3& point : reachable)
+        if (!IsPointBehindObstacle(center, point, radius, target)) visible.push_back(point);
+    if (visible.empty()) visible = reachable;
+    // 4. not taken by another unit around the same target
+    std::vector<glm::vec3> free = visible;
+    for (IAgentCirclePoint* unit : GetScene().FindObjectsOfType<IAgentCirclePoint>()) {
+        if (unit->GetCircleTarget() != &target || &unit->GetUnitTransform() == &unitTr) continue;
+        const glm::vec3 claimed = unit->GetCirclePoint();
+        auto taken = std::find_if(free.begin(), free.end(),
+                                  [&](const glm::vec3& p) { return glm::distance(p, claimed) < 0.15f; });
+        if (taken != free.end()) free.erase(taken);
+    }
+    // 5. the nearest to the unit; earlier points win ties
+    const std::vector<glm::vec3>& pool = free.empty() ? visible : free;
+    const glm::vec3 unitPos = unitTr.GetPosition();
+    float best = 100000.0f;
+    glm::vec3 result(0.0f);
+    for (const glm::vec3& point : pool) {
+        const float d = glm::distance(point, unitPos);
+        if (d < best) {
+            best = d;
+            result = point;
+        }
+    }
+    return result;
+}
+
+}  // namespace game
