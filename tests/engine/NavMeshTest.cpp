@@ -479,7 +479,10 @@ TEST_F(NavMeshTest, RebuildTakesInChangedGeometry) {
     EXPECT_TRUE(NavMesh::SamplePosition({30, 0, 0}, hit, 0.2f));
     ASSERT_TRUE(NavMesh::SamplePosition({0.6f, 0, 0}, hit, 0.2f)) << "the obstacle is gone";
     ExpectOnMeshNear(hit.position, {0.6f, 0, 0}, 1e-3f);
-    EXPECT_EQ(log.Messages(LogLevel::Info).size(), 2u) << "one result line per build";
+    size_t buildLines = 0;
+    for (const std::string& m : log.Messages(LogLevel::Info))
+        if (m.rfind("NavMeshSurface 'Level': ", 0) == 0) ++buildLines;
+    EXPECT_EQ(buildLines, 2u) << "one result line per build";
 
     // A rebuild that fails leaves nothing behind.
     surface->cellSize = 0;

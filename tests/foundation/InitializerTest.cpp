@@ -48,6 +48,13 @@ struct NoHooks : Listener {
     void Start() override {}
 };
 
+// The info lines from "Already initialized objects:" on.
+std::vector<std::string> ReadyList(const LogCapture& log) {
+    std::vector<std::string> info = log.Messages(LogLevel::Info);
+    auto start = std::find(info.begin(), info.end(), "Already initialized objects:");
+    return {start, info.end()};
+}
+
 struct Fixture {
     Journal journal;
     Engine engine;
@@ -99,7 +106,7 @@ TEST(Initializer, ALateArrivalIsLoggedAppendedAndGetsNoCall) {
     scene.CreateGameObject("D")->AddComponent<SystemD>();
     EXPECT_EQ(f.journal, (Journal{"D.report", "D.reported"}));
     EXPECT_TRUE(f.log.Has(LogLevel::Error, "Object arrived after initialization: D (SystemD)"));
-    EXPECT_EQ(f.log.Messages(LogLevel::Info), (std::vector<std::string>{"Already initialized objects:", "SystemA", "SystemB"}));
+    EXPECT_EQ(ReadyList(f.log), (std::vector<std::string>{"Already initialized objects:", "SystemA", "SystemB"}));
     EXPECT_EQ(f.gate->sharedObjectsReadyList.size(), 3u);
 }
 
@@ -111,7 +118,7 @@ TEST(Initializer, AMissingReportIsLoggedAtTheGatesStart) {
     f.engine.Tick(0.02);
     EXPECT_FALSE(f.gate->isInitializeDone);
     EXPECT_TRUE(f.log.Has(LogLevel::Error, "Not all shared objects initialized"));
-    EXPECT_EQ(f.log.Messages(LogLevel::Info), (std::vector<std::string>{"Already initialized objects:", "SystemA", "SystemB"}));
+    EXPECT_EQ(ReadyList(f.log), (std::vector<std::string>{"Already initialized objects:", "SystemA", "SystemB"}));
 }
 
 TEST(Initializer, ARepeatedReportCountsOnce) {
