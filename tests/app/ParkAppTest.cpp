@@ -59,7 +59,9 @@ TEST(ParkApp, HeadlessRunWritesAReportAndExitsZero) {
     EXPECT_DOUBLE_EQ(r["gameSeconds"].get<double>(), 61.0);
     EXPECT_EQ(r["frames"].get<int>(), 3050);
     EXPECT_EQ(r["physicsSteps"].get<int>(), 3050);
-    EXPECT_FALSE(r["scene"].get<std::string>().empty());
+    EXPECT_EQ(r["scene"].get<std::string>(), "Park") << "the loading scene loaded the level";
+    EXPECT_NE(run.output.find("Start-up gate open"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[park] loading done"), std::string::npos) << run.output;
 }
 
 TEST(ParkApp, BadArgumentsAndMissingContentFailCleanly) {

@@ -1,0 +1,44 @@
+// The default content starts up: the loading scene loads the park level, whose systems report to
+// the gate, with nothing logged as an error.
+#include <gtest/gtest.h>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/NavMesh.h"
+#include "engine/SceneManager.h"
+#include "foundation/FoundationComponents.h"
+#include "foundation/Initializer.h"
+#include "foundation/Main.h"
+#include "support/TempDataDir.h"
+
+using namespace engine;
+using namespace game;
+
+TEST(ContentStartup, TheLoadingSceneLoadsTheParkAndTheGateOpens) {
+    testsupport::TempDataDir data;
+    EngineSettings settings;
+    settings.contentDir = PARK_CONTENT_DIR;
+    Engine engine(settings);
+    LogCapture log;
+    RegisterFoundationComponents(ComponentRegistry::Global());
+    ASSERT_TRUE(SceneManager::LoadScene("Loading Scene"));
+    int frames = 0;
+    while (SceneManager::GetActiveSceneName() != "Park" && frames < 500) {
+        engine.Tick(0.02);
+        ++frames;
+    }
+    ASSERT_EQ(SceneManager::GetActiveSceneName(), "Park");
+    EXPECT_GE(frames, 50) << "the bar takes a second";
+    for (int i = 0; i < 10; ++i) engine.Tick(0.02);
+
+    auto* gate = engine.GetActiveScene()->FindObjectOfType<Initializer>();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(gate->isInitializeDone);
+    ASSERT_TRUE(Main::shared);
+    EXPECT_NE(Main::shared->GetWorldGO(), nullptr);
+    EXPECT_TRUE(Main::shared->mainCamera);
+    NavMeshHit hit;
+    EXPECT_TRUE(NavMesh::SamplePosition({0, 0, 0}, hit, 1));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u) << (log.Messages(LogLevel::Error).empty() ? "" : log.Messages(LogLevel::Error)[0]);
+}
