@@ -198,68 +198,64 @@ private:
     std::coroutine_handle<P> handle_;
 };
 
-}  // namespace detail
+// What a coroutine's return object does: own the frame until the scheduler or an awaiting
+// coroutine takes it. `Object` is the return type itself (Routine, Task<T>).
+template <typename Object, typename Result>
+struct CoroutinePromise : PromiseBase {
+    std::optional<Result> result;
+    Object get_return_object() { return Object(std::coroutine_handle<CoroutinePromise>::from_promise(*this)); }
+    template <typename U>
+    void return_value(U&& value) {
+        result.emplace(std::forward<U>(value));
+    }
+    Result TakeResult() { return std::move(*result); }
+};
 
-// A routine: a coroutine run by the engine loop for the component that started it.
-class [[nodiscard]] Routine {
+template <typename Object>
+struct CoroutinePromise<Object, void> : PromiseBase {
+    Object get_return_object() { return Object(std::coroutine_handle<CoroutinePromise>::from_promise(*this)); }
+    void return_void() noexcept {}
+    void TakeResult() noexcept {}
+};
+
+template <typename Object, typename Result>
+class CoroutineObject {
 public:
-    struct promise_type : detail::PromiseBase {
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        void return_void() noexcept {}
-        void TakeResult() noexcept {}
-    };
+    using promise_type = CoroutinePromise<Object, Result>;
 
-    Routine() = default;
-    detail::ChildAwaiter<promise_type> MakeAwaiter() && { return {frame_.Get()}; }
+    ChildAwaiter<promise_type> MakeAwaiter() && { return {frame_.Get()}; }
     std::coroutine_handle<promise_type> Release() { return frame_.Release(); }
     bool Valid() const { return static_cast<bool>(frame_.Get()); }
 
+protected:
+    CoroutineObject() = default;
+    explicit CoroutineObject(std::coroutine_handle<promise_type> h) : frame_(h) {}
+
 private:
-    explicit Routine(std::coroutine_handle<promise_type> h) : frame_(h) {}
-    detail::UniqueCoroutine<promise_type> frame_;
+    UniqueCoroutine<promise_type> frame_;
+};
+
+}  // namespace detail
+
+// A routine: a coroutine run by the engine loop for the component that started it.
+class [[nodiscard]] Routine : public detail::CoroutineObject<Routine, void> {
+public:
+    Routine() = default;
+
+private:
+    friend promise_type;
+    using CoroutineObject::CoroutineObject;
 };
 
 // A task: a coroutine with an optional result, run on the main loop and stopped by its token.
 template <typename T = void>
-class [[nodiscard]] Task {
+class [[nodiscard]] Task : public detail::CoroutineObject<Task<T>, T> {
 public:
-    struct promise_type : detail::PromiseBase {
-        std::optional<T> result;
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        template <typename U>
-        void return_value(U&& value) {
-            result.emplace(std::forward<U>(value));
-        }
-        T TakeResult() { return std::move(*result); }
-    };
-
     Task() = default;
-    detail::ChildAwaiter<promise_type> MakeAwaiter() && { return {frame_.Get()}; }
-    std::coroutine_handle<promise_type> Release() { return frame_.Release(); }
-    bool Valid() const { return static_cast<bool>(frame_.Get()); }
 
 private:
-    explicit Task(std::coroutine_handle<promise_type> h) : frame_(h) {}
-    detail::UniqueCoroutine<promise_type> frame_;
-};
-
-template <>
-class [[nodiscard]] Task<void> {
-public:
-    struct promise_type : detail::PromiseBase {
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        void return_void() noexcept {}
-        void TakeResult() noexcept {}
-    };
-
-    Task() = default;
-    detail::ChildAwaiter<promise_type> MakeAwaiter() && { return {frame_.Get()}; }
-    std::coroutine_handle<promise_type> Release() { return frame_.Release(); }
-    bool Valid() const { return static_cast<bool>(frame_.Get()); }
-
-private:
-    explicit Task(std::coroutine_handle<promise_type> h) : frame_(h) {}
-    detail::UniqueCoroutine<promise_type> frame_;
+    friend typename detail::CoroutineObject<Task<T>, T>::promise_type;
+    using detail::CoroutineObject<Task<T>, T>::CoroutineObject;
 };
 
 // The scheduler behind routines and tasks; one per engine.

@@ -14,39 +14,6 @@ Timer::Timer(TimerMode mode, bool unsubscribeActionsAfterFinish, bool loopTimer)
     OnTimerReached.SetOwnerName("Timer");
 }
 
-Timer::Timer(const Timer& other)
-    : duration(other.duration),
-      startTime(other.startTime),
-      endTime(other.endTime),
-      span(other.span),
-      OnTimerReached(other.OnTimerReached),
-      timerMode(other.timerMode),
-      timerCounter(other.timerCounter),
-      loop(other.loop),
-      unsubscribeAllActions(other.unsubscribeAllActions),
-      count(other.count),
-      active_(other.active_),
-      done_(other.done_),
-      paused_(other.paused_) {}
-
-Timer& Timer::operator=(const Timer& other) {
-    // Everything but the lifetime token: followers of this timer keep following it.
-    duration = other.duration;
-    startTime = other.startTime;
-    endTime = other.endTime;
-    span = other.span;
-    OnTimerReached = other.OnTimerReached;
-    timerMode = other.timerMode;
-    timerCounter = other.timerCounter;
-    loop = other.loop;
-    unsubscribeAllActions = other.unsubscribeAllActions;
-    count = other.count;
-    active_ = other.active_;
-    done_ = other.done_;
-    paused_ = other.paused_;
-    return *this;
-}
-
 double Timer::StepSeconds() { return engine::Engine::Current().FixedDeltaTime(); }
 
 Timer::Clock::time_point Timer::Now() { return engine::Engine::Current().UtcNow(); }

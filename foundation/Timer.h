@@ -23,12 +23,9 @@ public:
 
     Timer(TimerMode mode = TimerMode::counterFixedUpdate, bool unsubscribeActionsAfterFinish = false,
           bool loop = false);
-    // A copy is a new timer: followers of the original do not follow the copy.
-    Timer(const Timer& other);
-    Timer& operator=(const Timer& other);
-
     // Reads expired once this timer is gone, so objects that follow it never touch a dead timer.
-    std::weak_ptr<void> LifetimeToken() const { return lifetime_; }
+    // A copy is a new timer with a token of its own; assigning keeps the target's token.
+    std::weak_ptr<void> LifetimeToken() const { return lifetime_.token; }
 
     float duration = -1;  // seconds; -1 when not started
     Clock::time_point startTime{};
@@ -76,7 +73,13 @@ private:
     bool active_ = false;
     bool done_ = false;
     bool paused_ = false;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    struct Lifetime {
+        std::shared_ptr<int> token = std::make_shared<int>(0);
+        Lifetime() = default;
+        Lifetime(const Lifetime&) {}
+        Lifetime& operator=(const Lifetime&) { return *this; }
+    };
+    Lifetime lifetime_;
 };
 
 }  // namespace game

@@ -224,3 +224,19 @@ TEST(UnsubscribingDelegate, RemovingDuringInvokeSkipsTheRemovedListener) {
     ASSERT_EQ(d.GetListeners().size(), 1u);
     EXPECT_EQ(d.GetListeners()[0].target, &target);
 }
+
+TEST(Timer, ACopyIsANewTimerForItsFollowers) {
+    auto original = std::make_unique<Timer>();
+    std::weak_ptr<void> followed = original->LifetimeToken();
+    Timer copy(*original);
+    EXPECT_FALSE(copy.LifetimeToken().owner_before(followed) == false &&
+                 followed.owner_before(copy.LifetimeToken()) == false)
+        << "the copy has a token of its own";
+    Timer assigned;
+    std::weak_ptr<void> assignedToken = assigned.LifetimeToken();
+    assigned = *original;
+    EXPECT_FALSE(assignedToken.expired()) << "assigning keeps the target's followers";
+    original.reset();
+    EXPECT_TRUE(followed.expired());
+    EXPECT_FALSE(copy.LifetimeToken().expired());
+}
