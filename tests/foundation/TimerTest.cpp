@@ -229,9 +229,7 @@ TEST(Timer, ACopyIsANewTimerForItsFollowers) {
     auto original = std::make_unique<Timer>();
     std::weak_ptr<void> followed = original->LifetimeToken();
     Timer copy(*original);
-    EXPECT_FALSE(copy.LifetimeToken().owner_before(followed) == false &&
-                 followed.owner_before(copy.LifetimeToken()) == false)
-        << "the copy has a token of its own";
+    EXPECT_NE(copy.LifetimeToken().lock(), followed.lock()) << "the copy has a token of its own";
     Timer assigned;
     std::weak_ptr<void> assignedToken = assigned.LifetimeToken();
     assigned = *original;
