@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/AssetRegistry.h"
 #include "engine/ComponentRegistry.h"
 #include "foundation/FoundationComponents.h"
+#include "resources/ResourcesAssets.h"
 
 std::string DefaultContentDirectory(const char* argv0) {
     namespace fs = std::filesystem;
@@ -21,4 +23,6 @@ std::string DefaultContentDirectory(const char* argv0) {
 void RegisterContentComponents(engine::ComponentRegistry& registry) {
     engine::RegisterEngineComponents(registry);
     game::RegisterFoundationComponents(registry);
+    // Data assets are not components: their types go to the asset registry that the loader reads.
+    game::RegisterResourcesAssets(engine::AssetRegistry::Global());
 }

@@ -11,5 +11,6 @@ class ComponentRegistry;
 // tree's content/ (a build that was never installed).
 std::string DefaultContentDirectory(const char* argv0);
 
-// Registers every component type that the content's scenes and templates may use.
+// Registers every component type that the content's scenes and templates may use, and every
+// data asset type that its asset files may name (in engine::AssetRegistry::Global()).
 void RegisterContentComponents(engine::ComponentRegistry& registry);

@@ -12,9 +12,11 @@
 //
 // Built-in readers: bool, integers (range-checked), floats, std::string, enums (as numbers),
 // glm::vec2/3/4 (any glm::vec, as arrays), glm::quat (Euler degrees [x, y, z], see EulerToQuat),
-// std::vector<M>, std::optional<M> (null: empty), types with a static Describe(Fields<M>&) (as
-// objects), any type nlohmann can get_to (from_json), Ref<GameObject>, Ref<T> for components
-// (Ref<Transform> too) and TemplateRef (engine/TemplateRef.h).
+// std::vector<M>, std::optional<M> (null: empty), std::shared_ptr<M> (null: none; else a new M
+// read in place), types with a static Describe(Fields<M>&) (as objects), any type nlohmann can
+// get_to (from_json), Ref<GameObject>, Ref<T> for components (Ref<Transform> too), TemplateRef
+// (engine/TemplateRef.h) and std::shared_ptr<T> of a data asset type, read as {"asset": file}
+// (engine/DataAsset.h, engine/AssetLoader.h).
 //
 // References, read as {"ref": path} or {"ref": path, "component": "TypeName"} (null: none):
 //   "World/Kiosk/Queue"  in a scene file: a path from the scene's roots
@@ -26,8 +28,7 @@
 // the first component of the field's C++ type. References resolve after the whole tree exists,
 // so forward references work.
 //
-// Adding a reader for a type of your own (the extension point; data assets {"asset": file} are
-// added this way by a later step):
+// Adding a reader for a type of your own (the extension point):
 //
 //   template <> struct engine::FieldReader<Money> {
 //       static void Read(const nlohmann::json& j, Money& out, const engine::ReadContext& ctx) {
@@ -61,6 +62,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/DataAsset.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 
@@ -298,6 +300,12 @@ std::optional<RefText> ReadRefText(const nlohmann::json& j, const ReadContext& c
 [[noreturn]] void FailComponentRef(const ReadContext& ctx, const RefText& text, bool sawNamedType,
                                    const std::type_info& fieldType);
 
+// {"asset": file} or null: the shared asset of the file through the current engine's AssetLoader,
+// checked with `isFieldType`; null for null. `fieldTypeName` names the field's type in messages
+// when it is not a registered asset type (may be empty). Defined in engine/AssetLoader.cpp.
+std::shared_ptr<DataAsset> ReadAssetRef(const nlohmann::json& j, const ReadContext& ctx, const std::type_info& fieldType,
+                                        std::string_view fieldTypeName, bool (*isFieldType)(const DataAsset&));
+
 template <typename T>
 T& ResolveComponent(const ReadContext& ctx, GameObject& go, const RefText& text) {
     bool sawNamedType = false;
@@ -399,6 +407,28 @@ struct FieldReader<std::optional<M>> {
         }
         out.emplace();
         FieldReader<M>::Read(j, *out, ctx);
+    }
+};
+
+// A data asset type: {"asset": file} (one shared object per file). Anything else: null, or a new
+// object read in place from the value.
+template <typename M>
+struct FieldReader<std::shared_ptr<M>> {
+    static void Read(const nlohmann::json& j, std::shared_ptr<M>& out, const ReadContext& ctx) {
+        if constexpr (std::is_base_of_v<DataAsset, M>) {
+            std::string_view typeName;
+            if constexpr (requires { std::string_view(M::TypeName); }) typeName = M::TypeName;
+            out = std::dynamic_pointer_cast<M>(detail::ReadAssetRef(
+                j, ctx, typeid(M), typeName, [](const DataAsset& a) { return dynamic_cast<const M*>(&a) != nullptr; }));
+        } else {
+            static_assert(!std::is_abstract_v<M>, "no reader for a shared abstract type that is not a data asset");
+            if (j.is_null()) {
+                out.reset();
+                return;
+            }
+            out = std::make_shared<M>();
+            FieldReader<M>::Read(j, *out, ctx);
+        }
     }
 };
 

@@ -14,6 +14,7 @@
 #include "engine/TouchCamera.h"
 #include "foundation/EventBus.h"
 #include "foundation/IAgentCirclePoint.h"
+#include "resources/NeedResource.h"
 
 namespace game {
 
@@ -211,6 +212,17 @@ glm::vec3 Main::GetAgentCirclePosition(engine::Transform& target, float radius, 
         }
     }
     return result;
+}
+
+std::vector<CollectablesItemCount> Main::ConvertDataToCollectablesItemCountList(const std::any& data) {
+    std::vector<CollectablesItemCount> out;
+    if (const auto* shared = std::any_cast<std::vector<std::shared_ptr<NeedResource>>>(&data)) {
+        for (const auto& need : *shared)
+            if (need) out.push_back(need->collectablesItemCount);
+    } else if (const auto* values = std::any_cast<std::vector<NeedResource>>(&data)) {
+        for (const NeedResource& need : *values) out.push_back(need.collectablesItemCount);
+    }
+    return out;
 }
 
 }  // namespace game

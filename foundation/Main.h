@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include <any>
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "engine/Ref.h"
 #include "foundation/Action.h"
 #include "foundation/MainRefs.h"
+#include "resources/CollectablesItemCount.h"
 
 namespace game {
 
@@ -94,6 +96,10 @@ public:
         }
         return nullptr;
     }
+
+    // The count records of a list of needs (std::vector of std::shared_ptr<NeedResource>, null
+    // entries skipped, or of NeedResource), in order; anything else gives an empty list.
+    static std::vector<CollectablesItemCount> ConvertDataToCollectablesItemCountList(const std::any& data);
 
 private:
     template <typename F>
