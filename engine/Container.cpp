@@ -11,7 +11,13 @@ namespace engine {
 
 Container::Container(Scene& scene) : scene_(&scene) { BindInstance(Ref<Container>(this)); }
 
-Container::~Container() = default;
+Container::~Container() {
+    // The bound objects go while the container is still whole but empty: a destructor that asks
+    // it for something finds no binding instead of a half-destroyed map.
+    auto doomed = std::move(bindings_);
+    bindings_.clear();
+    doomed.clear();
+}
 
 detail::Binding* Container::AddBinding(std::type_index type, const std::string& typeName, std::any value) {
     auto [it, added] = bindings_.try_emplace(type);

@@ -16,8 +16,9 @@
 //   class SystemsInstaller : public engine::Installer {
 //       void InstallBindings(engine::Container& c) override {
 //           c.BindInstance(main);                                        // Ref<Main>
-//           c.BindSingleton<SystemGetter>().OnInstantiated([this](engine::Container&, SystemGetter& g) {...});
-//           c.BindSingleton<CustomerManager>(spawnPoint, exitPoint, queueList);  // constructor arguments
+//           c.BindSingleton<SystemGetter>().OnInstantiated(  // made on first need: capture values
+//               [main = main](engine::Container&, SystemGetter& g) { g.main = main; });
+//           c.BindSingleton<CustomerManager>(spawnPoint, exitPoint, queueList);  // constructor args
 //       }
 //   };
 //   auto action = container.Instantiate<CustomerReturningAction>(customerRef);  // made + injected
@@ -160,7 +161,8 @@ public:
     SingletonBinding<T> BindSingleton(Args&&... args) {
         static_assert(!std::is_base_of_v<Object, T>, "engine objects are made by scenes: bind them with BindInstance");
         static_assert(std::is_base_of_v<T, Impl>, "Impl must be T or derive from it");
-        static_assert(std::is_constructible_v<Impl, std::decay_t<Args>&...>, "Impl cannot be made from these arguments");
+        static_assert(std::is_constructible_v<Impl, std::decay_t<Args>&...>,
+                      "Impl cannot be made from these arguments");
         detail::Binding* binding = Add<T>(std::any());
         if (!binding) return SingletonBinding<T>(nullptr);
         binding->make = [... args = std::forward<Args>(args)](Container& c, detail::Binding& b) mutable {
@@ -281,7 +283,9 @@ public:
     Injections& Inherit() {
         Injections<B> base([add = add_](typename Injections<B>::Entry e) {
             add(Entry{std::move(e.field), std::move(e.typeName),
-                      [apply = std::move(e.apply)](T& target, Container& c) { return apply(static_cast<B&>(target), c); }});
+                      [apply = std::move(e.apply)](T& target, Container& c) {
+                          return apply(static_cast<B&>(target), c);
+                      }});
         });
         B::Inject(base);
         return *this;

@@ -106,9 +106,9 @@ public:
     void ClearTemplateCache() { templates_.clear(); }
 
     // Runs after a template instance's tree is built and its references resolved, before any of
-    // it wakes (the dependency-injection container injects here, in the reader's first hook). Once per Instantiate call, with
-    // the instance's root (templates inside it are covered by that call). An exception fails the
-    // instantiation. Runs while the returned subscription lives.
+    // it wakes (the dependency-injection container injects here, in the reader's first hook).
+    // Once per Instantiate call, with the instance's root (templates inside it are covered by
+    // that call). An exception fails the instantiation. Runs while the returned subscription lives.
     using CreatedHook = std::function<void(GameObject& root)>;
     [[nodiscard]] std::shared_ptr<CreatedHook> AddCreatedHook(CreatedHook hook);
     // Runs after a scene file is built and its references resolved, before the scene goes live

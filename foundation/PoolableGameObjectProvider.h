@@ -13,7 +13,9 @@ struct PoolObjectInfo {
     std::string ObjectName;          // the pool's name; the game uses resource-type names for loot
     engine::TemplateRef GameObject;  // the template its objects are made from
 
-    static void Describe(auto& f) { f("ObjectName", &PoolObjectInfo::ObjectName)("GameObject", &PoolObjectInfo::GameObject); }
+    static void Describe(auto& f) {
+        f("ObjectName", &PoolObjectInfo::ObjectName)("GameObject", &PoolObjectInfo::GameObject);
+    }
 };
 
 class PoolableGameObjectProvider : public engine::Component {

@@ -170,7 +170,8 @@ TEST_F(ContainerTest, BindsEngineObjectsAsRefsAndPlainObjectsAsSharedObjects) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 
     EXPECT_FALSE(c.BindInstance(std::make_shared<Clock>()));
-    EXPECT_TRUE(log.Has(LogLevel::Error, "Container of scene 'Code': Clock is bound already; the new binding is ignored"));
+    EXPECT_TRUE(
+        log.Has(LogLevel::Error, "Container of scene 'Code': Clock is bound already; the new binding is ignored"));
     EXPECT_EQ(c.Resolve<Clock>(), clock) << "the first binding stays";
 
     EXPECT_EQ(c.Resolve<Marker>(), nullptr);
@@ -271,7 +272,8 @@ TEST_F(ContainerTest, ASingletonThatCannotBeMadeIsLoggedAndLeavesTheFieldEmpty) 
     EXPECT_EQ(log.Messages(LogLevel::Error),
               (std::vector<std::string>{
                   "Container: making Fragile raised: out of paint",
-                  "NeedsFragile: the Fragile bound in the container is gone or could not be made; 'fragile' stays empty"}));
+                  "NeedsFragile: the Fragile bound in the container is gone or could not be made; 'fragile' "
+                  "stays empty"}));
 }
 
 TEST_F(ContainerTest, ComponentsAreInjectedByTheirRegisteredTypeNotTheStaticOne) {

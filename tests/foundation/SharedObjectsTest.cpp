@@ -184,10 +184,13 @@ TEST_F(SharedObjectsTest, AnUnknownIDMakesNothingAndLogsOnce) {
          {"No object for: Nobody"}},
         {"by default ID", [&] { return registry->InstantiateObjectBasedOnDefaultID<IDHelper>("Nobody", world); },
          {"No object for: Nobody"}},
-        {"by PrefabType", [&] { return registry->InstantiatePrefabType<IDHelper>(PrefabType::TutorialHand, world, false); },
+        {"by PrefabType",
+         [&] { return registry->InstantiatePrefabType<IDHelper>(PrefabType::TutorialHand, world, false); },
          {"No object for: TutorialHand"}},
         {"by default PrefabType",
-         [&] { return registry->InstantiatePrefabTypeBasedOnDefaultPrefabType<IDHelper>(PrefabType::FTUEBubble, world); },
+         [&] {
+             return registry->InstantiatePrefabTypeBasedOnDefaultPrefabType<IDHelper>(PrefabType::FTUEBubble, world);
+         },
          {"No object for: FTUEBubble"}},
         {"an entry without a template", [&] { return registry->InstantiateObject<IDHelper>("NoTemplate", world); },
          {"Instantiate: the template reference names no template"}},
