@@ -312,6 +312,8 @@ TEST_F(ContainerTest, AtSceneLoadInstallersRunThenEveryComponentIsInjectedBefore
     DiConsumer& consumer = On<DiConsumer>(scene, "Consumer");
     DiConsumer& sleeper = On<DiConsumer>(scene, "Sleeper");
     EXPECT_EQ(sleeper.State(), "service=true ledger=true greeter=true") << "inactive objects are injected too";
+    ASSERT_NE(consumer.ledger, nullptr);
+    ASSERT_NE(consumer.greeter, nullptr);
     EXPECT_EQ(consumer.ledger, sleeper.ledger) << "one singleton for all";
     EXPECT_EQ(consumer.ledger->name, "Park ledger") << "made with the installer's scene field";
     EXPECT_EQ(Ledger::made, 1);

@@ -143,10 +143,12 @@ TEST_F(SharedObjectsTest, IDsContainingADefaultIDInListOrderAndOneChosenUniforml
 
 TEST_F(SharedObjectsTest, ARandomChoiceRepeatsWithTheSeed) {
     Lines first;
-    for (int i = 0; i < 20; ++i) first.push_back(*registry->GetRandomIDBasedOnDefaultID("Character"));
+    for (int i = 0; i < 20; ++i)
+        first.push_back(registry->GetRandomIDBasedOnDefaultID("Character").value_or("(none)"));
     engine.GetRandom().Seed(Settings().seed);
     Lines again;
-    for (int i = 0; i < 20; ++i) again.push_back(*registry->GetRandomIDBasedOnDefaultID("Character"));
+    for (int i = 0; i < 20; ++i)
+        again.push_back(registry->GetRandomIDBasedOnDefaultID("Character").value_or("(none)"));
     EXPECT_EQ(first, again);
 }
 
