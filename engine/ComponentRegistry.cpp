@@ -2,6 +2,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Collider.h"
+#include "engine/Installer.h"
 #include "engine/NavMesh.h"
 #include "engine/TouchCamera.h"
 #include "engine/UI.h"
@@ -48,11 +49,16 @@ const ComponentType* ComponentRegistry::FindByType(const std::type_info& type) c
     return it == byType_.end() ? nullptr : types_[it->second].get();
 }
 
-std::string_view ComponentRegistry::GetTypeName(const Component& c) const {
-    if (const ComponentType* exact = FindByType(typeid(c))) return exact->name;
+const ComponentType* ComponentRegistry::FindFor(const Component& c) const {
+    if (const ComponentType* exact = FindByType(typeid(c))) return exact;
     for (auto it = types_.rbegin(); it != types_.rend(); ++it)
-        if ((*it)->matches(c)) return (*it)->name;
-    return {};
+        if ((*it)->matches(c)) return it->get();
+    return nullptr;
+}
+
+std::string_view ComponentRegistry::GetTypeName(const Component& c) const {
+    const ComponentType* type = FindFor(c);
+    return type ? std::string_view(type->name) : std::string_view();
 }
 
 bool ComponentRegistry::IsOfType(const Component& c, std::string_view typeName) const {
@@ -113,6 +119,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     registry.Register<Text>("Text", [](Fields<Text>& f) {
         f("text", &Text::text)("fontSize", &Text::fontSize)("color", &Text::color);
     });
+    registry.RegisterBase<Installer>("Installer");
 }
 
 }  // namespace engine

@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Container.h"
 #include "engine/FieldReader.h"
 
 namespace engine {
@@ -45,6 +46,8 @@ struct ComponentType {
     // Reads a component declaration's fields (every key but "type" and "enabled").
     std::function<void(Component&, const nlohmann::json&, const ReadContext&)> read;
     std::vector<std::string> fields;  // described field names, in order
+    // Fills the fields the type declares with a static Inject (Container.h); empty when none.
+    std::function<bool(Component&, Container&)> inject;
 };
 
 class ComponentRegistry {
@@ -71,6 +74,9 @@ public:
 
     const ComponentType* Find(std::string_view name) const;
     const ComponentType* FindByType(const std::type_info& type) const;
+    // The type of `c`: its own when registered, else the most recently registered type it
+    // derives from; null when none.
+    const ComponentType* FindFor(const Component& c) const;
     // The registered name of the component's type. For a type that is not registered itself:
     // the most recently registered type it derives from; "" when none.
     std::string_view GetTypeName(const Component& c) const;
@@ -89,7 +95,8 @@ private:
     std::unordered_map<std::type_index, size_t> byType_;
 };
 
-// Registers the engine's own components: Collider (base), BoxCollider, SphereCollider, Rigidbody.
+// Registers the engine's own components: Collider (base), BoxCollider, SphereCollider, Rigidbody,
+// NavMeshSurface, Camera, the camera gestures, Image, Text and Installer (base).
 void RegisterEngineComponents(ComponentRegistry& registry);
 
 // ---- templates -----------------------------------------------------------------------------------
@@ -135,7 +142,7 @@ void ComponentRegistry::Add(std::string name, D&& describe, bool creatable) {
             throw std::logic_error(fmt::format("{}: '{}' is a key of the component declaration, not a field name",
                                                name, field.name));
 
-    ComponentType type{name, typeid(T), {}, {}, {}, table->Names()};
+    ComponentType type{name, typeid(T), {}, {}, {}, table->Names(), {}};
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
         if (creatable) type.create = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
     } else {
@@ -143,6 +150,12 @@ void ComponentRegistry::Add(std::string name, D&& describe, bool creatable) {
             throw std::logic_error(fmt::format("{} cannot be made from a file: register it with RegisterBase", name));
     }
     type.matches = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    if constexpr (HasInject<T>)
+        type.inject = [](Component& c, Container& container) { return container.Inject(static_cast<T&>(c)); };
+    else
+        static_assert(!requires { &T::Inject; },
+                      "T::Inject does not take Injections<T>& (an inherited base Inject?): give T its own static "
+                      "Inject(engine::Injections<T>& i) that calls i.Inherit<Base>()");
     type.read = [table, name](Component& c, const nlohmann::json& declaration, const ReadContext& ctx) {
         table->ReadObject(declaration, static_cast<T&>(c), ctx, name, {"type", "enabled"});
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Container.h"
 #include "engine/Engine.h"
 #include "engine/Guard.h"
 #include "engine/Log.h"
@@ -16,7 +17,8 @@ constexpr double kTimeEpsilon = 1e-6;
 
 }  // namespace
 
-Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+Scene::Scene(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)), container_(std::make_unique<Container>(*this)) {}
 
 Scene::~Scene() {
     std::vector<GameObject*> roots;
@@ -27,8 +29,12 @@ Scene::~Scene() {
         // Callbacks of the dying scene see it as live until every object is gone.
         DestroyNow(roots);
     }
+    // After the objects: their OnDestroy may still use what the container holds.
+    container_.reset();
     live_ = false;
 }
+
+Container& Scene::GetContainer() { return *container_; }
 
 GameObject* Scene::CreateGameObject(std::string objectName, Transform* parent) {
     if (parent && &parent->GetGameObject().GetScene() != this) {

@@ -14,6 +14,7 @@
 namespace engine {
 
 class Engine;
+class Container;
 
 class Scene {
 public:
@@ -29,6 +30,9 @@ public:
     // The scene's colliders and trigger contacts; stepped by the engine after each FixedUpdate.
     PhysicsWorld& GetPhysicsWorld() { return physicsWorld_; }
     const PhysicsWorld& GetPhysicsWorld() const { return physicsWorld_; }
+    // The scene's dependency-injection container (engine/Container.h), made with the scene and
+    // destroyed with it, after its objects.
+    Container& GetContainer();
 
     // A new active object under `parent` (null: a new root, last in order).
     GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
@@ -128,6 +132,7 @@ private:
         Ref<GameObject> object;
     };
     std::vector<TimedDestroy> timedDestroys_;
+    std::unique_ptr<Container> container_;
 };
 
 }  // namespace engine

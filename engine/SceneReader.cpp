@@ -7,6 +7,7 @@
 #include <span>
 #include <sstream>
 
+#include "engine/Container.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -399,7 +400,9 @@ std::unique_ptr<Scene> SceneBuild::Finish() {
 
 // ---- SceneReader -----------------------------------------------------------------------------------
 
-SceneReader::SceneReader(Engine& engine) : engine_(engine), registry_(&ComponentRegistry::Global()) {}
+SceneReader::SceneReader(Engine& engine) : engine_(engine), registry_(&ComponentRegistry::Global()) {
+    injectionHooks_ = Container::AttachTo(*this);
+}
 SceneReader::~SceneReader() = default;
 
 SceneReader& SceneReader::Current() { return Engine::Current().GetService<SceneReader>(); }

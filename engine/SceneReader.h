@@ -106,12 +106,13 @@ public:
     void ClearTemplateCache() { templates_.clear(); }
 
     // Runs after a template instance's tree is built and its references resolved, before any of
-    // it wakes (the dependency-injection container injects here). Once per Instantiate call, with
-    // the instance's root (templates inside it are covered by that call). An exception fails the
-    // instantiation. Runs while the returned subscription lives.
+    // it wakes (the dependency-injection container injects here, in the reader's first hook).
+    // Once per Instantiate call, with the instance's root (templates inside it are covered by
+    // that call). An exception fails the instantiation. Runs while the returned subscription lives.
     using CreatedHook = std::function<void(GameObject& root)>;
     [[nodiscard]] std::shared_ptr<CreatedHook> AddCreatedHook(CreatedHook hook);
-    // Runs after a scene file is built and its references resolved, before the scene goes live.
+    // Runs after a scene file is built and its references resolved, before the scene goes live
+    // (the reader's first hook runs the scene's installers and injects it).
     using SceneBuiltHook = std::function<void(Scene& scene)>;
     [[nodiscard]] std::shared_ptr<SceneBuiltHook> AddSceneBuiltHook(SceneBuiltHook hook);
 
@@ -129,6 +130,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> templates_;
     std::vector<std::weak_ptr<CreatedHook>> createdHooks_;
     std::vector<std::weak_ptr<SceneBuiltHook>> sceneBuiltHooks_;
+    std::vector<std::shared_ptr<void>> injectionHooks_;  // the scenes' containers (Container.h)
 };
 
 }  // namespace engine

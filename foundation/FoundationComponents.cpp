@@ -1,10 +1,15 @@
 #include "foundation/FoundationComponents.h"
 
 #include "engine/ComponentRegistry.h"
+#include "foundation/IDHelper.h"
+#include "foundation/IDManager.h"
 #include "foundation/Initializer.h"
 #include "foundation/Main.h"
+#include "foundation/ObjectPoolSystem.h"
+#include "foundation/PoolableGameObjectProvider.h"
 #include "foundation/ProgressBarUI.h"
 #include "foundation/SceneLoader.h"
+#include "foundation/SharedObjects.h"
 
 namespace game {
 
@@ -14,6 +19,11 @@ void RegisterFoundationComponents(engine::ComponentRegistry& registry) {
     registry.Register<Main>("Main");
     registry.Register<ProgressBarUI>("ProgressBarUI");
     registry.Register<SceneLoader>("SceneLoader");
+    registry.Register<SharedObjects>("SharedObjects");
+    registry.Register<ObjectPoolSystem>("ObjectPoolSystem");
+    registry.Register<PoolableGameObjectProvider>("PoolableGameObjectProvider");
+    registry.Register<IDHelper>("IDHelper");
+    registry.Register<IDManager>("IDManager");
 }
 
 }  // namespace game

@@ -1,0 +1,10 @@
+#pragma once
+// IDManager: a component without fields or behaviour; kept so that scenes may name it.
+
+#include "engine/Component.h"
+
+namespace game {
+
+class IDManager : public engine::Component {};
+
+}  // namespace game
