@@ -749,14 +749,23 @@ TEST_F(SaveFilesTest, AWriterKilledAtAnyMomentLeavesOneCompleteVersion) {
     std::uniform_int_distribution<int> delayMicros(0, 20000);
     int lastVersion = 0;
     int killedMidWrite = 0;  // rounds that left a temporary file: the kill hit a write
-    const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < kills; ++round) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(started[0]);
             int version = SaveFiles::Load<CrashRecord>("record", {}, file).version;
+            SaveFiles::Save("record", MakeCrashRecord(++version), file);
+            // One complete write first, so every round moves on however loaded the machine is.
+            if (::write(started[1], "s", 1) != 1) ::_exit(2);
             for (;;) SaveFiles::Save("record", MakeCrashRecord(++version), file);
         }
+        ::close(started[1]);
+        char signal = 0;
+        ASSERT_EQ(::read(started[0], &signal, 1), 1) << "the writer of round " << round << " never wrote";
+        ::close(started[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -782,9 +791,7 @@ TEST_F(SaveFilesTest, AWriterKilledAtAnyMomentLeavesOneCompleteVersion) {
         killedMidWrite += temps > 0 ? 1 : 0;
         for (const std::string& name : names) EXPECT_EQ(name.find(".corrupt-"), std::string::npos) << name;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
-    EXPECT_GE(lastVersion, kills / 3) << "the writers hardly ever got to write; the test proves little";
+    EXPECT_GE(lastVersion, kills) << "every writer finished at least one write";
     EXPECT_GE(killedMidWrite, kills / 20) << "few kills hit a write; the test proves little";
 
     // This process sees what the writers left; the next process to write sweeps the temporary
