@@ -140,7 +140,8 @@ void JsonWriter::WriteFloat(float value) {
     char* begin = Room(room);
     char* end = fmt::format_to(begin, FMT_COMPILE("{}"), value);
     // A reader parses the text as a double and then narrows it to float. The float's shortest
-    // text survives that in all but contrived cases; check, and fall back to the exact double.
+    // text survives that for every finite float but two (+-7.038531e-26, which land on the
+    // neighbour); check, and fall back to the exact double's text.
     double back = 0;
     const auto read = std::from_chars(begin, end, back);
     if (read.ec != std::errc{} || static_cast<float>(back) != value) return WriteDouble(value);

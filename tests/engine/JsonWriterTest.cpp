@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -444,6 +445,20 @@ TEST(JsonWriter, ErrorsInsideARecordPassOut) {
 }
 
 // ---- round trips of every number --------------------------------------------------------------
+
+TEST(JsonWriter, AFloatWhoseShortestTextReadsBackAsAnotherFloatIsWrittenAsItsDouble) {
+    // One of the two finite floats (with its negative) whose shortest text, "7.038531e-26",
+    // rounds to the neighbouring float when read as a double first and narrowed, as nlohmann
+    // reads it.
+    for (const uint32_t bits : {0x15ae43fdu, 0x95ae43fdu}) {
+        const float f = std::bit_cast<float>(bits);
+        const std::string text = JsonWriter::ToText(f);
+        EXPECT_EQ(std::bit_cast<uint32_t>(json::parse(text).get<float>()), bits) << text;
+        EXPECT_EQ(Difference(json::parse(text), json::parse(json(f).dump()), false), "") << text;
+    }
+    EXPECT_NE(std::bit_cast<uint32_t>(static_cast<float>(std::strtod("7.038531e-26", nullptr))), 0x15ae43fdu)
+        << "the premise: the float's shortest text does not survive the double";
+}
 
 TEST(JsonWriter, RandomFloatsAndDoublesRoundTripExactlyThroughNlohmann) {
     std::mt19937_64 rng(20240501);
