@@ -1,7 +1,8 @@
 // Saving a ~100 KB record through SaveFiles against writing the same bytes by hand with the same
 // durability (write, fsync, rename, directory fsync). Prints the ratio; the goal is at most 2x.
-// A second baseline serialises the record by hand too, which isolates what the library adds to
-// nlohmann's to_json and dump.
+// A second baseline serialises the record by hand through nlohmann's DOM (to_json, dump) as the
+// library did before it wrote records directly; below 1x means the library now beats that.
+// SaveRecordThroughJson times the library's DOM path (SaveJson) for comparison.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/Record.h"
 #include "engine/SaveFiles.h"
 
 namespace {
@@ -28,13 +32,13 @@ struct Producer {
     double income = 0;
     bool unlocked = false;
     std::vector<int> upgrades;
-    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Producer, id, level, income, unlocked, upgrades)
+    PARK_RECORD(Producer, id, level, income, unlocked, upgrades)
 };
 
 struct ParkRecord {
     int version = 0;
     std::vector<Producer> producers;
-    NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(ParkRecord, version, producers)
+    PARK_RECORD(ParkRecord, version, producers)
 };
 
 ParkRecord MakeRecord() {
@@ -54,8 +58,19 @@ fs::path& BenchDirectory() {
     return directory;
 }
 
-// The bytes SaveFiles writes for the record, so the hand-written path writes exactly as much.
-std::string FileBytes() {
+// The bytes SaveFiles writes for the record (read back from a file it saved), so the
+// hand-written path writes exactly the same.
+const std::string& FileBytes() {
+    static const std::string bytes = [] {
+        if (!SaveFiles::Save("record", Record(), "SaveFile_Bytes.es3")) std::abort();
+        std::ifstream in(SaveFiles::FilePath("SaveFile_Bytes.es3"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
+// The file as nlohmann's DOM gives it: the same object, other spelling and member order.
+std::string JsonBytes() {
     std::string bytes = nlohmann::json{{"record", Record()}}.dump();
     bytes += '\n';
     return bytes;
@@ -90,9 +105,9 @@ void HandWritten(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-// By hand, but serialising the record each time as the library must (to_json, dump).
+// By hand, but serialising the record each time through nlohmann (to_json, dump).
 void HandWrittenWithJson(benchmark::State& state) {
-    for (auto _ : state) WriteByHand(FileBytes(), BenchDirectory() / "HandJson.es3");
+    for (auto _ : state) WriteByHand(JsonBytes(), BenchDirectory() / "HandJson.es3");
 }
 
 // The whole call a game makes: record to JSON, into the cached file, out to disk.
@@ -103,9 +118,29 @@ void SaveRecord(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// The library's DOM path with the same record: to_json, then SaveJson.
+void SaveRecordThroughJson(benchmark::State& state) {
+    for (auto _ : state)
+        if (!SaveFiles::SaveJson("record", nlohmann::json(Record()), "SaveFile_ParkJson.es3")) std::abort();
+}
+
+// Only the direct writer: the record's JSON text, no file, into a string reserved as SaveFiles
+// reserves it (the previous text's size).
+void WriteRecordText(benchmark::State& state) {
+    const size_t size = engine::JsonWriter::ToText(Record()).size();
+    for (auto _ : state) {
+        std::string text;
+        text.reserve(size + size / 8 + 64);
+        engine::JsonWriter(text).Write(Record());
+        benchmark::DoNotOptimize(text);
+    }
+}
+
 BENCHMARK(HandWritten)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandWrittenWithJson)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SaveRecord)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveRecordThroughJson)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(WriteRecordText)->Unit(benchmark::kMicrosecond);
 
 // Console output plus the real time per iteration of each benchmark (the median when run with
 // --benchmark_repetitions).
@@ -138,12 +173,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const auto& us = reporter.microseconds;
-    std::printf("\nrecord file: %zu bytes\n", FileBytes().size());
+    std::printf("\nrecord file: %zu bytes (%zu through nlohmann's DOM)\n", FileBytes().size(), JsonBytes().size());
     if (us.count("HandWritten") && us.count("HandWrittenWithJson") && us.count("SaveRecord")) {
         const double save = us.at("SaveRecord");
         std::printf("SaveFiles::Save / hand-written write+fsync+rename of ready bytes: %.2fx (goal <= 2x)\n",
                     save / us.at("HandWritten"));
-        std::printf("SaveFiles::Save / hand-written to_json+dump+write+fsync+rename:   %.2fx (the library's own cost)\n",
+        std::printf("SaveFiles::Save / hand-written to_json+dump+write+fsync+rename:   %.2fx (against the DOM route)\n",
                     save / us.at("HandWrittenWithJson"));
     }
     std::error_code ec;

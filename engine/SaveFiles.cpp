@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/Log.h"
 
@@ -49,10 +52,18 @@ enum class FileState {
     Unusable,  // something we must not replace is there (see the end of SaveFiles.h)
 };
 
+// One member of a file.
+struct Entry {
+    std::string name;  // the key as JSON text, quotes included
+    std::string text;  // the value as JSON text; always set
+    std::optional<json> value;  // `text` parsed, once something read it
+};
+
 struct CachedFile {
     FileState state = FileState::Absent;
     Stamp stamp;
-    json document = json::object();
+    // By key, in the order nlohmann's objects keep (so the file reads as before).
+    std::map<std::string, Entry, std::less<>> keys;
 };
 
 struct State {
@@ -230,6 +241,89 @@ std::string MoveAside(const fs::path& path, std::string& error) {
     return {};
 }
 
+size_t SkipSpace(std::string_view s, size_t i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    return i;
+}
+
+// The end of the string whose opening quote is at `i`.
+size_t SkipString(std::string_view s, size_t i) {
+    for (++i; i < s.size(); ++i) {
+        if (s[i] == '\\')
+            ++i;
+        else if (s[i] == '"')
+            return i + 1;
+    }
+    return s.size();
+}
+
+// The end of the value that starts at `i`.
+size_t SkipValue(std::string_view s, size_t i) {
+    if (i >= s.size()) return i;
+    if (s[i] == '"') return SkipString(s, i);
+    if (s[i] == '{' || s[i] == '[') {
+        int depth = 0;
+        while (i < s.size()) {
+            const char c = s[i];
+            if (c == '"') {
+                i = SkipString(s, i);
+                continue;
+            }
+            ++i;
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return i;
+        }
+        return i;
+    }
+    while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != ' ' && s[i] != '\t' &&
+           s[i] != '\n' && s[i] != '\r')
+        ++i;
+    return i;
+}
+
+// The members of `bytes`, a JSON object that parsed as `document`: each with its text as the
+// file spells it, so a later write need not serialise it again, and its value moved from
+// `document`. A key given twice keeps its last value, as nlohmann's parser does.
+std::map<std::string, Entry, std::less<>> SplitObject(std::string_view bytes, json& document) {
+    std::map<std::string, Entry, std::less<>> keys;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    size_t i = SkipSpace(bytes, 0) + 1;  // past the '{'
+    for (i = SkipSpace(bytes, i); i < bytes.size() && bytes[i] == '"';) {
+        const size_t nameEnd = SkipString(bytes, i);
+        const std::string_view name = bytes.substr(i, nameEnd - i);
+        i = SkipSpace(bytes, SkipSpace(bytes, nameEnd) + 1);  // past the ':'
+        const size_t valueEnd = SkipValue(bytes, i);
+        const std::string_view inner = name.substr(1, name.size() - 2);
+        std::string key = inner.find('\\') == std::string_view::npos ? std::string(inner)
+                                                                      : json::parse(name).get<std::string>();
+        keys.insert_or_assign(std::move(key), Entry{std::string(name), std::string(bytes.substr(i, valueEnd - i)), {}});
+        i = SkipSpace(bytes, valueEnd);
+        if (i < bytes.size() && bytes[i] == ',') i = SkipSpace(bytes, i + 1);
+    }
+    // Both maps are ordered alike, so the parsed values pair up with the texts in one walk.
+    auto& members = document.get_ref<json::object_t&>();
+    const bool agree = members.size() == keys.size() &&
+                       std::equal(members.begin(), members.end(), keys.begin(),
+                                  [](const auto& member, const auto& key) { return member.first == key.first; });
+    if (agree) {
+        auto key = keys.begin();
+        for (auto& member : members) (key++)->second.value = std::move(member.second);
+        return keys;
+    }
+    // Never seen; should the split ever disagree with the parser, the parser wins.
+    keys.clear();
+    for (auto& [key, value] : members) {
+        Entry entry;
+        JsonWriter(entry.name).WriteString(key);
+        entry.text = value.dump();
+        entry.value = std::move(value);
+        keys.emplace(key, std::move(entry));
+    }
+    return keys;
+}
+
 // Reads and parses the file at `path` into `file`, or moves it aside when it is not a save file.
 void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
     std::string reason;
@@ -267,7 +361,7 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
                 if (document.is_object()) {
                     file.state = FileState::Loaded;
                     file.stamp = stamp;
-                    file.document = std::move(document);
+                    file.keys = SplitObject(bytes, document);
                     return;
                 }
                 reason = fmt::format("it holds a JSON {}, not an object", document.type_name());
@@ -287,7 +381,7 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
         Log::Error("SaveFiles: {} is not a readable save file ({}) and could not be moved aside ({}); it is left "
                    "untouched, read as absent and not written over",
                    path.string(), reason, error);
-        file = CachedFile{FileState::Unusable, stamp, json::object()};
+        file = CachedFile{FileState::Unusable, stamp, {}};
     }
 }
 
@@ -306,23 +400,28 @@ CachedFile& Fresh(const fs::path& path) {
     if (file.state != FileState::Absent && file.stamp == stamp) return file;
     if (!S_ISREG(st.st_mode)) {
         Log::Error("SaveFiles: {} is not a regular file; it is left alone and read as absent", path.string());
-        file = CachedFile{FileState::Unusable, stamp, json::object()};
+        file = CachedFile{FileState::Unusable, stamp, {}};
         return file;
     }
     ReadFile(path, stamp, file);
     return file;
 }
 
-// Writes the cached document of `file` to `path`. On failure the caller restores the document.
+// Writes the cached keys of `file` to `path`: one JSON object, the keys' texts joined. On
+// failure the caller restores the keys.
 bool WriteFile(const fs::path& path, CachedFile& file) {
+    size_t size = 3;  // {}\n
+    for (const auto& [key, entry] : file.keys) size += entry.name.size() + entry.text.size() + 2;
     std::string bytes;
-    try {
-        bytes = file.document.dump();
-    } catch (const std::exception& e) {
-        Log::Error("SaveFiles: could not write {}: {}; the file is unchanged", path.string(), e.what());
-        return false;
+    bytes.reserve(size);
+    bytes += '{';
+    for (const auto& [key, entry] : file.keys) {
+        if (bytes.size() > 1) bytes += ',';
+        bytes += entry.name;
+        bytes += ':';
+        bytes += entry.text;
     }
-    bytes += '\n';
+    bytes += "}\n";
     if (std::string failure = WriteAtomically(path, bytes); !failure.empty()) {
         Log::Error("SaveFiles: could not write {}: {}; the file is unchanged", path.string(), failure);
         return false;
@@ -337,6 +436,15 @@ bool WriteFile(const fs::path& path, CachedFile& file) {
 void ReportUnusable(std::string_view action, std::string_view key, const fs::path& path) {
     Log::Error("SaveFiles: not {} \"{}\" in {}: the file there cannot be read and is not written over", action,
                key, path.string());
+}
+
+// The cached member `key` of `file`, or null. Valid until the next SaveFiles call.
+Entry* FindEntry(std::string_view key, std::string_view file) {
+    if (!CheckName(file)) return nullptr;
+    CachedFile& cached = Fresh(SaveFiles::FilePath(file));
+    if (cached.state != FileState::Loaded) return nullptr;
+    auto it = cached.keys.find(key);
+    return it == cached.keys.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -380,6 +488,12 @@ bool SaveFiles::IsSafeFileName(std::string_view file) {
 }
 
 bool SaveFiles::SaveJson(std::string_view key, nlohmann::json value, std::string_view file) {
+    // Only the text is kept, so a later load reads what the file holds (NaN comes back as null).
+    auto write = [](std::string& out, const void* v) { out = static_cast<const json*>(v)->dump(); };
+    return SaveText(key, write, &value, file);
+}
+
+bool SaveFiles::SaveText(std::string_view key, TextWriter write, const void* value, std::string_view file) {
     if (!CheckName(file)) return false;
     const fs::path path = FilePath(file);
     CachedFile& cached = Fresh(path);
@@ -387,32 +501,39 @@ bool SaveFiles::SaveJson(std::string_view key, nlohmann::json value, std::string
         ReportUnusable("saving", key, path);
         return false;
     }
-    // Change the cached object in place and undo the change if the write fails.
-    json& document = cached.document;
-    const std::string name(key);
-    auto it = document.find(name);
-    const bool had = it != document.end();
-    json previous;
-    if (had) {
-        previous = std::move(*it);
-        *it = std::move(value);
-    } else {
-        document.emplace(name, std::move(value));
+    auto it = cached.keys.find(key);
+    const bool had = it != cached.keys.end();
+    Entry fresh;
+    try {
+        JsonWriter(fresh.name).WriteString(key);
+        // A value mostly keeps about its size from one save to the next.
+        if (had) fresh.text.reserve(it->second.text.size() + it->second.text.size() / 8 + 64);
+        write(fresh.text, value);
+        // The text stays in the cache: do not keep the writer's room for growth with it.
+        if (fresh.text.capacity() - fresh.text.size() > fresh.text.size() / 4 + 4096) fresh.text.shrink_to_fit();
+    } catch (const std::exception& e) {
+        ReportSaveFailure(key, file, e.what());
+        return false;
     }
+
+    // Replace the cached entry and put the old one back if the write fails.
+    if (!had) it = cached.keys.emplace(std::string(key), Entry{}).first;
+    Entry previous = std::exchange(it->second, std::move(fresh));
     if (WriteFile(path, cached)) return true;
     if (had)
-        document[name] = std::move(previous);
+        it->second = std::move(previous);
     else
-        document.erase(name);
+        cached.keys.erase(it);
     return false;
 }
 
 std::optional<nlohmann::json> SaveFiles::LoadJson(std::string_view key, std::string_view file) {
-    if (const json* value = Find(key, file)) return *value;
+    // In place: with Record.h's optional support, json converts to optional<json> two ways.
+    if (const json* value = Find(key, file)) return std::optional<json>(std::in_place, *value);
     return std::nullopt;
 }
 
-bool SaveFiles::KeyExists(std::string_view key, std::string_view file) { return Find(key, file) != nullptr; }
+bool SaveFiles::KeyExists(std::string_view key, std::string_view file) { return FindEntry(key, file) != nullptr; }
 
 bool SaveFiles::FileExists(std::string_view file) {
     if (!CheckName(file)) return false;
@@ -428,13 +549,11 @@ bool SaveFiles::DeleteKey(std::string_view key, std::string_view file) {
         ReportUnusable("deleting", key, path);
         return false;
     }
-    const std::string name(key);
-    auto it = cached.document.find(name);
-    if (it == cached.document.end()) return true;
-    json previous = std::move(*it);
-    cached.document.erase(it);
+    auto it = cached.keys.find(key);
+    if (it == cached.keys.end()) return true;
+    auto previous = cached.keys.extract(it);
     if (WriteFile(path, cached)) return true;
-    cached.document[name] = std::move(previous);
+    cached.keys.insert(std::move(previous));
     return false;
 }
 
@@ -469,11 +588,17 @@ bool SaveFiles::DeleteFile(std::string_view file) {
 void SaveFiles::ClearCache() { TheState().files.clear(); }
 
 const nlohmann::json* SaveFiles::Find(std::string_view key, std::string_view file) {
-    if (!CheckName(file)) return nullptr;
-    CachedFile& cached = Fresh(FilePath(file));
-    if (cached.state != FileState::Loaded) return nullptr;
-    auto it = cached.document.find(std::string(key));
-    return it == cached.document.end() ? nullptr : &*it;
+    Entry* entry = FindEntry(key, file);
+    if (!entry) return nullptr;
+    if (!entry->value) {
+        try {
+            entry->value = json::parse(entry->text);
+        } catch (const json::exception& e) {  // cannot happen for texts that were checked or written here
+            Log::Error("SaveFiles: \"{}\" in {} cannot be parsed: {}", key, FilePath(file).string(), e.what());
+            return nullptr;
+        }
+    }
+    return &*entry->value;
 }
 
 void SaveFiles::ReportSaveFailure(std::string_view key, std::string_view file, std::string_view what) {

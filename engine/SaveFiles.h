@@ -10,11 +10,16 @@
 //   with a logged error: nothing is read or written and reads behave as if the file were absent.
 // - Nothing here throws (short of running out of memory). Failures are logged (engine::Log) and
 //   reported through the result.
-// - Values go through nlohmann::json (ADL to_json/from_json; enums as numbers). Non-finite
-//   floats are written as null by nlohmann and so load as the default.
+// - Values are loaded through nlohmann::json (ADL from_json; enums as numbers). They are saved
+//   by JsonWriter when it writes the type itself (records described with PARK_RECORD, numbers,
+//   strings, and vectors, maps and optionals of those), else through nlohmann's to_json; the
+//   file holds the same JSON either way (numbers may be spelled differently). Non-finite
+//   floats are written as null and so load as the default.
 // Details (atomic writes, unreadable files, the cache) are at the end of the file.
 
 #include <nlohmann/json.hpp>
+
+#include "engine/JsonWriter.h"
 
 #include <cmath>
 #include <cstddef>
@@ -57,14 +62,20 @@ public:
     // cached copy are then as they were.
     template <typename T>
     static bool Save(std::string_view key, const T& value, std::string_view file = DefaultFile) {
-        nlohmann::json json;
-        try {
-            json = value;
-        } catch (const std::exception& e) {
-            ReportSaveFailure(key, file, e.what());
-            return false;
+        if constexpr (WritesJsonDirectly<T>()) {
+            // Straight to text: no DOM to build, dump and free.
+            auto write = [](std::string& out, const void* v) { JsonWriter(out).Write(*static_cast<const T*>(v)); };
+            return SaveText(key, write, &value, file);
+        } else {
+            nlohmann::json json;
+            try {
+                json = value;
+            } catch (const std::exception& e) {
+                ReportSaveFailure(key, file, e.what());
+                return false;
+            }
+            return SaveJson(key, std::move(json), file);
         }
-        return SaveJson(key, std::move(json), file);
     }
     static bool SaveJson(std::string_view key, nlohmann::json value, std::string_view file = DefaultFile);
 
@@ -113,7 +124,11 @@ public:
     static void ClearCache();
 
 private:
-    // The cached JSON under `key`, or null. Valid until the next SaveFiles call.
+    using TextWriter = void (*)(std::string& out, const void* value);
+    // Save through a writer that appends `value`'s JSON text to `out`.
+    static bool SaveText(std::string_view key, TextWriter write, const void* value, std::string_view file);
+    // The cached JSON under `key` (parsed now if only its text was there), or null. Valid until
+    // the next SaveFiles call.
     static const nlohmann::json* Find(std::string_view key, std::string_view file);
     static void ReportSaveFailure(std::string_view key, std::string_view file, std::string_view what);
     static void ReportLoadFailure(std::string_view key, std::string_view file, std::string_view type,
@@ -190,10 +205,14 @@ private:
 // writes to it are refused, so its bytes are never lost. A directory, symbolic link or other
 // non-regular file in a save file's place is left alone the same way.
 //
-// The cache. Each file is parsed once and kept in memory; a Save changes the cached object and
-// writes it out without reading the file again. Every access compares the file's stamp (device,
-// inode, size, modification and change times) with the cached one and reads the file again when
-// it differs, so edits from outside (tests, tools) are seen. An outside rewrite that keeps the
-// inode and the size within one tick of the file system's clock can go unnoticed; ClearCache()
-// forces a fresh read. Only top-level integers and enums are range-checked on load; fields
-// inside records follow nlohmann's conversions.
+// The cache. Each file is read once and kept in memory as its keys, each with its value's JSON
+// text (as the file spells it, or as it was saved) and its parsed value while there is one:
+// reading a file parses it whole (that is the check that it is a save file) and keeps both; a
+// Save replaces one key's text and drops its parsed value, which a later Load, LoadInto or
+// LoadJson parses from the text when it needs it. The file is written by joining the keys'
+// texts, so keys a Save does not touch are not serialised again. Every access compares the
+// file's stamp (device, inode, size, modification and change times) with the cached one and
+// reads the file again when it differs, so edits from outside (tests, tools) are seen. An
+// outside rewrite that keeps the inode and the size within one tick of the file system's clock
+// can go unnoticed; ClearCache() forces a fresh read. Only top-level integers and enums are
+// range-checked on load; fields inside records follow nlohmann's conversions.

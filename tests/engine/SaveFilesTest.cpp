@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/Record.h"
 #include "engine/SaveFiles.h"
 
 using namespace engine;
@@ -57,6 +59,33 @@ void from_json(const json& j, Partial& p) {
 
 struct Exploding {};
 void to_json(json&, const Exploding&) { throw std::runtime_error("cannot encode an Exploding"); }
+void from_json(const json&, Exploding&) {}
+
+// Written directly by JsonWriter; holds a nlohmann-only record, which goes through to_json.
+struct Stall {
+    static constexpr std::string_view TypeName = "Stall";
+    std::string name;
+    float price = 1.5f;
+    std::vector<std::string> tags;
+    std::optional<Visitor> keeper;
+    std::map<std::string, int> stock;
+    bool operator==(const Stall&) const = default;
+    PARK_RECORD(Stall, name, price, tags, keeper, stock)
+};
+
+// A directly written record with a field whose to_json throws.
+struct Booby {
+    int armed = 1;
+    Exploding trap;
+    PARK_RECORD(Booby, armed, trap)
+};
+
+Stall MakeStall(int i, size_t tagCount = 2) {
+    Stall stall{fmt::format("Stall {}", i), 0.25f * static_cast<float>(i), {}, std::nullopt, {{"cones", i}}};
+    for (size_t t = 0; t < tagCount; ++t) stall.tags.push_back(fmt::format("tag {} \"{}\"", i, t));
+    if (i % 2 == 1) stall.keeper = Visitor{"Keeper", i, 0.5f, Mood::Happy, {i}};
+    return stall;
+}
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -473,6 +502,33 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
              return SaveFiles::DeleteKey("gone", "Del.es3");
          }},
     };
+    // The same through the direct writer, replacing a record written the same way.
+    cases.push_back({"a directly written record over the file size limit", "BigRecord.es3", "stall",
+                     [](SaveFilesTest&) {
+                         ASSERT_TRUE(SaveFiles::Save("old", "kept", "BigRecord.es3"));
+                         ASSERT_TRUE(SaveFiles::Save("stall", MakeStall(1), "BigRecord.es3"));
+                     },
+                     [] {
+                         FileSizeLimit limit(4096);
+                         return SaveFiles::Save("stall", MakeStall(2, 500), "BigRecord.es3");
+                     }});
+    cases.push_back({"a directly written record with a string that is not UTF-8", std::string(SaveFiles::DefaultFile),
+                     "stall",
+                     [](SaveFilesTest&) {
+                         ASSERT_TRUE(SaveFiles::Save("old", 1));
+                         ASSERT_TRUE(SaveFiles::Save("stall", MakeStall(1)));
+                     },
+                     [] {
+                         Stall bad = MakeStall(2);
+                         bad.tags.push_back("\xe2\x82");
+                         return SaveFiles::Save("stall", bad);
+                     }});
+    cases.push_back({"a directly written record with a field whose to_json throws", std::string(SaveFiles::DefaultFile),
+                     "booby", [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
+                     [] { return SaveFiles::Save("booby", Booby{}); }});
+    cases.push_back({"a key that is not UTF-8", std::string(SaveFiles::DefaultFile), "\xff",
+                     [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
+                     [] { return SaveFiles::Save("\xff", MakeStall(1)); }});
     if (::geteuid() != 0)  // root writes through permission bits
         cases.push_back({"the data directory is not writable", "Locked.es3", "k",
                          [](SaveFilesTest& t) {
@@ -720,6 +776,152 @@ TEST_F(SaveFilesTest, ChangesMadeOutsideAreSeenOnTheNextAccess) {
     EXPECT_EQ(SaveFiles::Load("k", 0), 0);
     ASSERT_TRUE(SaveFiles::Save("m", 6));
     EXPECT_EQ(ParseFile(File()), json({{"m", 6}})) << "the removed content came back from the cache";
+}
+
+// ---- keys written directly, through nlohmann, and by other writers ---------------------------
+
+TEST_F(SaveFilesTest, KeysSavedDirectlyAndThroughNlohmannShareOneFile) {
+    const Visitor visitor{"Ann", 250, 0.75f, Mood::Happy, {3, 1, 4}};
+    const std::map<std::string, int> prices{{"IceCream", 5}, {"Popcorn", 3}};
+    std::map<std::string, Stall> stalls{{"north", MakeStall(1)}, {"south", MakeStall(2)}};
+    ASSERT_TRUE(SaveFiles::Save("stall", MakeStall(3)));      // a record, directly
+    ASSERT_TRUE(SaveFiles::Save("stalls", stalls));           // a map of records, directly
+    ASSERT_TRUE(SaveFiles::Save("visitor", visitor));         // nlohmann's to_json
+    ASSERT_TRUE(SaveFiles::SaveJson("raw", {{"z", 1}, {"a", {true, nullptr}}}));
+    ASSERT_TRUE(SaveFiles::Save("count", 7));
+    ASSERT_TRUE(SaveFiles::Save("prices", prices));
+    ASSERT_TRUE(SaveFiles::Save("say \"hi\"\n\xc3\xbc", std::string("odd key")));
+
+    json want = {{"stall", MakeStall(3)},  {"stalls", stalls}, {"visitor", visitor}, {"raw", {{"z", 1}, {"a", {true, nullptr}}}},
+                 {"count", 7},             {"prices", prices}, {"say \"hi\"\n\xc3\xbc", "odd key"}};
+    EXPECT_EQ(ParseFile(File()), want);
+
+    // Saving one key again changes that key only, on disk and in the cache.
+    stalls["south"].tags.push_back("new");
+    ASSERT_TRUE(SaveFiles::Save("stalls", stalls));
+    ASSERT_TRUE(SaveFiles::Save("visitor", Visitor{"Bo", 1, 0.5f, Mood::Calm, {}}));
+    want["stalls"] = stalls;
+    want["visitor"] = Visitor{"Bo", 1, 0.5f, Mood::Calm, {}};
+    EXPECT_EQ(ParseFile(File()), want);
+
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "read from the file" : "read from the cache");
+        if (fromFile) SaveFiles::ClearCache();
+        EXPECT_EQ(SaveFiles::Load("stall", Stall{}), MakeStall(3));
+        EXPECT_EQ(SaveFiles::Load("stalls", std::map<std::string, Stall>{}), stalls);
+        EXPECT_EQ(SaveFiles::Load("visitor", Visitor{}), (Visitor{"Bo", 1, 0.5f, Mood::Calm, {}}));
+        EXPECT_EQ(SaveFiles::Load("count", 0), 7);
+        EXPECT_EQ(SaveFiles::Load("prices", std::map<std::string, int>{}), prices);
+        EXPECT_EQ(SaveFiles::Load("say \"hi\"\n\xc3\xbc", ""), "odd key");
+        for (const auto& [key, value] : want.items()) EXPECT_EQ(SaveFiles::LoadJson(key), value) << key;
+        Stall existing;
+        EXPECT_TRUE(SaveFiles::LoadInto("stall", existing));
+        EXPECT_EQ(existing, MakeStall(3));
+    }
+}
+
+TEST_F(SaveFilesTest, ADirectlySavedRecordLoadsAsNlohmannWouldReadIt) {
+    ASSERT_TRUE(SaveFiles::Save("stall", MakeStall(1)));
+    // Wrong types give the default and an error, as for any other value.
+    {
+        LogCapture log;
+        EXPECT_EQ(SaveFiles::Load("stall", 5), 5);
+        EXPECT_EQ(SaveFiles::Load("stall", std::vector<int>{9}), std::vector<int>{9});
+        EXPECT_EQ(log.Count(LogLevel::Error), 2u);
+    }
+    // A PARK_RECORD from an older file takes defaults for the fields it lacks.
+    WriteBytes(File(), R"({"stall": {"name": "Old", "tags": ["a"]}})");
+    Stall existing = MakeStall(7);
+    ASSERT_TRUE(SaveFiles::LoadInto("stall", existing));
+    EXPECT_EQ(existing, (Stall{"Old", 1.5f, {"a"}, std::nullopt, {}}));
+    // A null optional and a present one.
+    WriteBytes(File(), R"({"stall": {"keeper": null}, "other": {"keeper": {"name": "K"}}})");
+    EXPECT_EQ(SaveFiles::Load("stall", MakeStall(1)).keeper, std::nullopt);
+    EXPECT_EQ(SaveFiles::Load("other", Stall{}).keeper, (Visitor{"K", 10, 1.0f, Mood::Calm, {}}));
+}
+
+TEST_F(SaveFilesTest, ACachedValueReadsAsTheFileWould) {
+    // Non-finite numbers are written as null; the cache must not remember them otherwise.
+    ASSERT_TRUE(SaveFiles::SaveJson("raw", std::numeric_limits<double>::quiet_NaN()));
+    ASSERT_TRUE(SaveFiles::Save("direct", std::numeric_limits<double>::infinity()));
+    ASSERT_TRUE(SaveFiles::Save("float", 0.1f));
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "read from the file" : "read from the cache");
+        if (fromFile) SaveFiles::ClearCache();
+        EXPECT_EQ(SaveFiles::LoadJson("raw"), json(nullptr));
+        EXPECT_EQ(SaveFiles::LoadJson("direct"), json(nullptr));
+        LogCapture log;
+        EXPECT_EQ(SaveFiles::Load("direct", 2.5), 2.5);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+        EXPECT_EQ(SaveFiles::Load("float", 0.0f), 0.1f);
+    }
+    EXPECT_EQ(ParseFile(File()), json({{"raw", nullptr}, {"direct", nullptr}, {"float", 0.1}}));
+}
+
+TEST_F(SaveFilesTest, KeysFromAnotherWritersFileKeepTheirValueAndTheirText) {
+    std::string deep;
+    for (int i = 0; i < 60; ++i) deep += i % 2 ? "{\"d\":" : "[";
+    deep += "0";
+    for (int i = 59; i >= 0; --i) deep += i % 2 ? "}" : "]";
+    struct Outside {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> kept;  // spellings that must survive a save of another key
+    };
+    const std::vector<Outside> files = {
+        {"pretty-printed with CRLF and tabs", "{\r\n\t\"a\" : [ 1 , 2 ],\r\n\t\"b\":{ \"x\" : \"}]\\\"\" }\r\n}\r\n",
+         {"[ 1 , 2 ]", "{ \"x\" : \"}]\\\"\" }"}},
+        {"keys with escapes", R"({"say \"hi\"": 1, "\u00fc": 2, "back\\slash": 3, "": 4, "\u0041": 5})",
+         {R"("\u00fc":2)", R"("\u0041":5)"}},
+        {"strings holding brackets, commas, colons and escaped quotes",
+         R"({"s": "a,b}c]d\"e{f[:", "t": ["]", "}", "\\", "\""], "u": {"k,}": "v:]"}})",
+         {R"("a,b}c]d\"e{f[:")", R"(["]", "}", "\\", "\""])"}},
+        {"numbers of every spelling",
+         R"({"e": 1.5E+3, "n": -0.0, "big": 123456789012345678901234567890, "i": -9223372036854775808, "u": 18446744073709551615, "f": 1e-7})",
+         {"1.5E+3", "123456789012345678901234567890", "1e-7"}},
+        {"literals and empty containers", R"({"t":true,"f":false,"z":null,"o":{ },"a":[ ],"s":""})", {"{ }", "[ ]"}},
+        {"deep nesting", "{\"deep\": " + deep + ", \"after\": 1}", {deep}},
+        {"a byte order mark", "\xEF\xBB\xBF{\"k\": [1, 2]}", {"[1, 2]"}},
+        {"a key given twice (the last one counts)", R"({"k": [1], "k": [2, 3]})", {"[2, 3]"}},
+        {"an empty object with spaces", " {  }\n", {}},
+        {"no spaces at all", R"({"first":"x","last":12})", {}},
+        {"UTF-8 in keys and values, raw and escaped",
+         "{\"Gr\xc3\xbc\xc3\x9f" "e\": \"\xf0\x9f\x8e\xa1\", \"summer\": \"\\u00e9t\\u00e9\"}", {"\"\\u00e9t\\u00e9\""}},
+    };
+    for (const Outside& f : files) {
+        SCOPED_TRACE(f.what);
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        SaveFiles::ClearCache();
+        WriteBytes(File(), f.bytes);
+        const json want = json::parse(f.bytes);
+
+        LogCapture log;
+        for (const auto& [key, value] : want.items()) {
+            EXPECT_TRUE(SaveFiles::KeyExists(key)) << key;
+            EXPECT_EQ(SaveFiles::LoadJson(key), value) << key;
+        }
+        EXPECT_FALSE(SaveFiles::KeyExists("added"));
+
+        ASSERT_TRUE(SaveFiles::Save("added", MakeStall(1)));
+        json withAdded = want;
+        withAdded["added"] = MakeStall(1);
+        const std::string rewritten = ReadBytes(File());
+        EXPECT_EQ(json::parse(rewritten), withAdded) << rewritten;
+        for (const std::string& spelling : f.kept)
+            EXPECT_NE(rewritten.find(spelling), std::string::npos) << "re-serialised: " << spelling << " in " << rewritten;
+
+        if (!want.empty()) {
+            const std::string first = want.begin().key();
+            ASSERT_TRUE(SaveFiles::DeleteKey(first));
+            withAdded.erase(first);
+            EXPECT_EQ(ParseFile(File()), withAdded);
+        }
+        SaveFiles::ClearCache();
+        for (const auto& [key, value] : withAdded.items()) EXPECT_EQ(SaveFiles::LoadJson(key), value) << key;
+        EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+        EXPECT_FALSE(fs::exists(File("SaveFile.es3.corrupt-1"))) << "a valid file was taken for a damaged one";
+    }
 }
 
 // ---- crashes --------------------------------------------------------------------------------
