@@ -5,6 +5,8 @@
 
 #include "engine/ComponentRegistry.h"
 #include "foundation/FoundationComponents.h"
+#include "resources/ResourcesComponents.h"
+#include "world/WorldComponents.h"
 
 std::string DefaultContentDirectory(const char* argv0) {
     namespace fs = std::filesystem;
@@ -21,4 +23,6 @@ std::string DefaultContentDirectory(const char* argv0) {
 void RegisterContentComponents(engine::ComponentRegistry& registry) {
     engine::RegisterEngineComponents(registry);
     game::RegisterFoundationComponents(registry);
+    game::RegisterResourcesComponents(registry);
+    game::RegisterWorldComponents(registry);
 }

@@ -5,6 +5,7 @@
 #include "foundation/Main.h"
 #include "foundation/ProgressBarUI.h"
 #include "foundation/SceneLoader.h"
+#include "world/DebugTools.h"  // Main names its DebugTools
 
 namespace game {
 
