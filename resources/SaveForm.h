@@ -102,7 +102,7 @@ inline std::string_view Kind(const nlohmann::json& j) {
         case nlohmann::json::value_t::array: return "an array";
         case nlohmann::json::value_t::string: return "a string";
         case nlohmann::json::value_t::boolean: return "a bool";
-        case nlohmann::json::value_t::number_float: return "a number with a fraction";
+        case nlohmann::json::value_t::number_float: return "a floating-point number";
         case nlohmann::json::value_t::number_integer:
         case nlohmann::json::value_t::number_unsigned: return "an integer";
         default: return "an unreadable value";
