@@ -20,6 +20,8 @@
 // string"); a failed read may leave its target half filled, so callers read into a fresh value.
 // ReadRecord reads a whole record field by field: each top-level field is read on its own and
 // a field that cannot be read keeps its value, so one bad field does not cost the others.
+// Members that are not fields (a damaged name) are errors too: at the top level they are
+// reported, inside a value they fail that value. Missing members keep their values.
 
 #include <nlohmann/json.hpp>
 #include <tsl/ordered_map.h>
@@ -178,8 +180,10 @@ struct SaveForm {
     static std::vector<SaveFormFieldError> ReadRecord(const nlohmann::json& j, T& record) {
         if (!j.is_object())
             return {{"", fmt::format("expected an object, got {}", saveform_detail::Kind(j))}};
-        FieldReader<T> reader{j, record, {}};
+        FieldReader<T> reader{j, record, {}, {}};
         SaveFormFields<T>::Describe(reader);
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!reader.Known(it.key())) reader.errors.push_back({it.key(), "not a field of this record"});
         return std::move(reader.errors);
     }
 
@@ -199,8 +203,15 @@ private:
         const nlohmann::json& j;
         T& record;
         std::vector<SaveFormFieldError> errors;
+        std::vector<std::string_view> names;
+        bool Known(std::string_view key) const {
+            for (std::string_view n : names)
+                if (n == key) return true;
+            return false;
+        }
         template <typename M, typename C>
         FieldReader& operator()(const char* name, M C::*member) {
+            names.push_back(name);
             auto it = j.find(name);
             if (it == j.end()) return *this;
             M loaded{};
@@ -213,15 +224,30 @@ private:
             return *this;
         }
     };
+    struct FieldNames {
+        std::vector<std::string_view> names;
+        bool Has(std::string_view key) const {
+            for (std::string_view n : names)
+                if (n == key) return true;
+            return false;
+        }
+        template <typename M, typename C>
+        FieldNames& operator()(const char* name, M C::*) {
+            names.push_back(name);
+            return *this;
+        }
+    };
     // A nested record: strict, the first bad member fails the whole value.
     template <typename T>
     struct NestedReader {
         const nlohmann::json& j;
         T& out;
         const std::string& path;
+        size_t found = 0;
         template <typename M, typename C>
         NestedReader& operator()(const char* name, M C::*member) {
             auto it = j.find(name);
+            if (it != j.end()) ++found;
             if (it != j.end()) Read(*it, out.*member, saveform_detail::Member(path, name));
             return *this;
         }
@@ -281,7 +307,8 @@ void SaveForm::Read(const nlohmann::json& j, T& out, const std::string& path) {
             if (!pair.is_object()) Fail(at, "a {\"Key\", \"Value\"} object", pair);
             auto key = pair.find("Key");
             auto entry = pair.find("Value");
-            if (key == pair.end() || entry == pair.end()) throw SaveFormError(at, "a \"Key\" or \"Value\" is missing");
+            if (key == pair.end() || entry == pair.end() || pair.size() != 2)
+                throw SaveFormError(at, "expected exactly a \"Key\" and a \"Value\"");
             typename T::value_type::first_type k{};
             std::remove_const_t<typename T::value_type::second_type> v{};
             Read(*key, k, Member(at, "Key"));
@@ -309,6 +336,14 @@ void SaveForm::Read(const nlohmann::json& j, T& out, const std::string& path) {
         if (!j.is_object()) Fail(path, "an object", j);
         NestedReader<T> reader{j, out, path};
         SaveFormFields<T>::Describe(reader);
+        if (reader.found != j.size()) {
+            // A member that is no field: a damaged name, whose value would be lost unseen.
+            FieldNames names;
+            SaveFormFields<T>::Describe(names);
+            for (auto it = j.begin(); it != j.end(); ++it)
+                if (!names.Has(it.key()))
+                    throw SaveFormError(saveform_detail::Member(path, it.key()), "not a field of this record");
+        }
     } else {
         try {
             j.get_to(out);

@@ -78,7 +78,11 @@ TEST(SaveForm, EachKindOfValueAcceptsOnlyItsOwnJsonKind) {
         {"items", json::parse(R"([5])"), "items[0]: expected an object, got an integer"},
         {"map", json::parse(R"([{"Key": "a", "Value": 2}])"), ""},
         {"map", json::parse(R"({"a": 2})"), "map: expected an array of {\"Key\", \"Value\"} objects, got an object"},
-        {"map", json::parse(R"([{"Key": "a"}])"), "map[0]: a \"Key\" or \"Value\" is missing"},
+        {"map", json::parse(R"([{"Key": "a"}])"), "map[0]: expected exactly a \"Key\" and a \"Value\""},
+        {"map", json::parse(R"([{"Key": "a", "Value": 1, "Extra": 2}])"),
+         "map[0]: expected exactly a \"Key\" and a \"Value\""},
+        {"items", json::parse(R"([{"resourceType": 3, "cuont": 2}])"), "items[0].cuont: not a field of this record"},
+        {"items", json::parse(R"([{"resourceType": 3}])"), ""},
         {"map", json::parse(R"([{"Key": 1, "Value": 2}])"), "map[0].Key: expected a string, got an integer"},
         {"pairs", json::parse(R"([{"Key": 3, "Value": "y"}])"), ""},
         {"pairs", json::parse(R"([[3, "y"]])"), "pairs[0]: expected a {\"Key\", \"Value\"} object, got an array"},
@@ -91,8 +95,10 @@ TEST(SaveForm, ABadFieldKeepsItsValueAndTheOthersAreRead) {
     const json saved = json::parse(R"({"flag": false, "level": "nine", "name": "read", "unknown": 1,
                                        "map": [{"Key": "z", "Value": 1}, {"Key": "a", "Value": 2}]})");
     const auto errors = SaveForm::ReadRecord(saved, sample);
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].field, "level");
+    EXPECT_EQ(errors[1].field, "unknown") << "a member that is no field is reported";
+    EXPECT_EQ(errors[1].reason, "not a field of this record");
     EXPECT_EQ(sample.level, 1) << "kept";
     EXPECT_FALSE(sample.flag);
     EXPECT_EQ(sample.name, "read");
