@@ -69,11 +69,30 @@ std::shared_ptr<AbstractSavingData> AbstractSavingManager::GetSavingData(SavingD
     return it->second;
 }
 
+namespace {
+
+// Reads a record straight from the save library's cached value (no copy of the value): the
+// library hands the value to from_json, which fills the record and keeps the field errors.
+struct RecordReading {
+    AbstractSavingData* record = nullptr;
+    std::vector<SaveFormFieldError>* errors = nullptr;
+    bool* found = nullptr;
+};
+
+void from_json(const nlohmann::json& json, RecordReading& reading) {
+    *reading.found = true;
+    *reading.errors = reading.record->ReadJson(json);
+}
+
+}  // namespace
+
 void AbstractSavingManager::LoadES3Data(AbstractSavingData& record, const std::string& path) {
     const std::string file = path.empty() ? std::string(engine::SaveFiles::DefaultFile) : path;
     const std::string key(record.GetTypeName());
-    if (std::optional<nlohmann::json> saved = engine::SaveFiles::LoadJson(key, file)) {
-        const std::vector<SaveFormFieldError> errors = record.ReadJson(*saved);
+    std::vector<SaveFormFieldError> errors;
+    bool found = false;
+    engine::SaveFiles::Load(key, RecordReading{&record, &errors, &found}, file);
+    if (found) {
         for (const SaveFormFieldError& e : errors) {
             if (e.field.empty())
                 engine::Log::Error("{} in {} cannot be read ({}); it keeps its defaults", key, file, e.reason);

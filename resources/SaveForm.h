@@ -64,6 +64,29 @@ struct SaveFormFieldError {
     std::string reason;  // with the path inside the field
 };
 
+// Where a value sits inside a record ("inventoryList[2].Value.count"), turned into text only
+// for an error. Refers to its parent and its name: lives on the stack of the read.
+class SaveFormPath {
+public:
+    SaveFormPath() = default;
+    SaveFormPath Member(std::string_view name) const { return SaveFormPath(this, name, kNoIndex); }
+    SaveFormPath Element(size_t index) const { return SaveFormPath(this, {}, index); }
+    std::string Text() const {
+        std::string text = parent_ ? parent_->Text() : std::string();
+        if (index_ != kNoIndex) return text + fmt::format("[{}]", index_);
+        if (name_.empty()) return text;
+        return text.empty() ? std::string(name_) : text + "." + std::string(name_);
+    }
+
+private:
+    static constexpr size_t kNoIndex = static_cast<size_t>(-1);
+    SaveFormPath(const SaveFormPath* parent, std::string_view name, size_t index)
+        : parent_(parent), name_(name), index_(index) {}
+    const SaveFormPath* parent_ = nullptr;
+    std::string_view name_;
+    size_t index_ = kNoIndex;
+};
+
 namespace saveform_detail {
 
 template <typename T>
@@ -111,21 +134,19 @@ inline std::string_view Kind(const nlohmann::json& j) {
     }
 }
 
-[[noreturn]] inline void Fail(const std::string& path, std::string_view expected, const nlohmann::json& j) {
-    throw SaveFormError(path, fmt::format("expected {}, got {}", expected, Kind(j)));
+[[noreturn]] inline void Fail(const SaveFormPath& path, std::string_view expected, const nlohmann::json& j) {
+    throw SaveFormError(path.Text(), fmt::format("expected {}, got {}", expected, Kind(j)));
 }
-
-inline std::string Member(const std::string& path, std::string_view name) {
-    return path.empty() ? std::string(name) : path + "." + std::string(name);
+[[noreturn]] inline void Fail(const SaveFormPath& path, std::string reason) {
+    throw SaveFormError(path.Text(), std::move(reason));
 }
-inline std::string Element(const std::string& path, size_t index) { return fmt::format("{}[{}]", path, index); }
 
 template <typename I>
-I ReadInteger(const nlohmann::json& j, const std::string& path) {
+I ReadInteger(const nlohmann::json& j, const SaveFormPath& path) {
     using Limits = std::numeric_limits<I>;
     if (j.is_number_unsigned()) {
         const auto v = j.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(Limits::max())) throw SaveFormError(path, "the number is out of range");
+        if (v > static_cast<std::uint64_t>(Limits::max())) Fail(path, "the number is out of range");
         return static_cast<I>(v);
     }
     if (j.is_number_integer()) {
@@ -134,7 +155,7 @@ I ReadInteger(const nlohmann::json& j, const std::string& path) {
                                                  v <= static_cast<std::int64_t>(Limits::max()))
                                               : (v >= 0 && static_cast<std::uint64_t>(v) <=
                                                                static_cast<std::uint64_t>(Limits::max()));
-        if (!fits) throw SaveFormError(path, "the number is out of range");
+        if (!fits) Fail(path, "the number is out of range");
         return static_cast<I>(v);
     }
     Fail(path, "an integer", j);
@@ -164,7 +185,7 @@ struct SaveForm {
     template <typename T>
     static nlohmann::json Write(const T& value);
     template <typename T>
-    static void Read(const nlohmann::json& j, T& out, const std::string& path = {});
+    static void Read(const nlohmann::json& j, T& out, const SaveFormPath& path = {});
 
     // The record as a JSON object of its described fields.
     template <typename T>
@@ -216,7 +237,8 @@ private:
             if (it == j.end()) return *this;
             M loaded{};
             try {
-                Read(*it, loaded, name);
+                const SaveFormPath root;
+                Read(*it, loaded, root.Member(name));
                 record.*member = std::move(loaded);
             } catch (const std::exception& e) {
                 errors.push_back({name, e.what()});
@@ -242,13 +264,14 @@ private:
     struct NestedReader {
         const nlohmann::json& j;
         T& out;
-        const std::string& path;
+        const SaveFormPath& path;
         size_t found = 0;
         template <typename M, typename C>
         NestedReader& operator()(const char* name, M C::*member) {
             auto it = j.find(name);
-            if (it != j.end()) ++found;
-            if (it != j.end()) Read(*it, out.*member, saveform_detail::Member(path, name));
+            if (it == j.end()) return *this;
+            ++found;
+            Read(*it, out.*member, path.Member(name));
             return *this;
         }
     };
@@ -279,7 +302,7 @@ nlohmann::json SaveForm::Write(const T& value) {
 }
 
 template <typename T>
-void SaveForm::Read(const nlohmann::json& j, T& out, const std::string& path) {
+void SaveForm::Read(const nlohmann::json& j, T& out, const SaveFormPath& path) {
     using namespace saveform_detail;
     if constexpr (std::is_same_v<T, bool>) {
         if (!j.is_boolean()) Fail(path, "a bool", j);
@@ -293,7 +316,7 @@ void SaveForm::Read(const nlohmann::json& j, T& out, const std::string& path) {
         const double v = j.get<double>();
         // Converting a double beyond T's range is undefined, and infinities are not counts.
         if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<T>::max()))
-            throw SaveFormError(path, "the number is out of range");
+            Fail(path, "the number is out of range");
         out = static_cast<T>(v);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!j.is_string()) Fail(path, "a string", j);
@@ -302,17 +325,17 @@ void SaveForm::Read(const nlohmann::json& j, T& out, const std::string& path) {
         if (!j.is_array()) Fail(path, "an array of {\"Key\", \"Value\"} objects", j);
         out.clear();
         for (size_t i = 0; i < j.size(); ++i) {
-            const std::string at = Element(path, i);
+            const SaveFormPath at = path.Element(i);
             const nlohmann::json& pair = j[i];
             if (!pair.is_object()) Fail(at, "a {\"Key\", \"Value\"} object", pair);
             auto key = pair.find("Key");
             auto entry = pair.find("Value");
             if (key == pair.end() || entry == pair.end() || pair.size() != 2)
-                throw SaveFormError(at, "expected exactly a \"Key\" and a \"Value\"");
+                Fail(at, "expected exactly a \"Key\" and a \"Value\"");
             typename T::value_type::first_type k{};
             std::remove_const_t<typename T::value_type::second_type> v{};
-            Read(*key, k, Member(at, "Key"));
-            Read(*entry, v, Member(at, "Value"));
+            Read(*key, k, at.Member("Key"));
+            Read(*entry, v, at.Member("Value"));
             if constexpr (IsOrderedMap<T>::value)
                 out.insert_or_assign(std::move(k), std::move(v));
             else
@@ -324,7 +347,7 @@ void SaveForm::Read(const nlohmann::json& j, T& out, const std::string& path) {
         out.reserve(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             typename T::value_type element{};
-            Read(j[i], element, Element(path, i));
+            Read(j[i], element, path.Element(i));
             out.push_back(std::move(element));
         }
     } else if constexpr (IsSharedPtr<T>::value) {
@@ -342,7 +365,7 @@ void SaveForm::Read(const nlohmann::json& j, T& out, const std::string& path) {
             SaveFormFields<T>::Describe(names);
             for (auto it = j.begin(); it != j.end(); ++it)
                 if (!names.Has(it.key()))
-                    throw SaveFormError(saveform_detail::Member(path, it.key()), "not a field of this record");
+                    Fail(path.Member(it.key()), "not a field of this record");
         }
     } else {
         try {
@@ -350,7 +373,7 @@ void SaveForm::Read(const nlohmann::json& j, T& out, const std::string& path) {
         } catch (const nlohmann::json::exception& e) {
             std::string_view text = e.what();  // "[json.exception.type_error.302] type must be ..."
             if (const size_t close = text.find("] "); close != std::string_view::npos) text.remove_prefix(close + 2);
-            throw SaveFormError(path, std::string(text));
+            Fail(path, std::string(text));
         }
     }
 }

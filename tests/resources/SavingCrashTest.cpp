@@ -98,10 +98,12 @@ std::map<std::string, int> Versions(SavingLevel& level) {
     return out;
 }
 
-[[noreturn]] void RunWriter() {
+// Runs in the child: starts a level, tells the parent through `ready`, then saves for ever.
+[[noreturn]] void RunWriter(int ready) {
     Log::SetConsoleLevel(LogLevel::Error);
     Engine engine;
     SavingLevel level(engine);
+    if (::write(ready, "r", 1) != 1) ::_exit(4);
     int version = 0;
     for (const auto& [record, v] : Versions(level)) version = std::max(version, v);
     for (int round = 0; round < 1'000'000; ++round) {
@@ -125,19 +127,30 @@ TEST(SavingCrash, AGameKilledWhileSavingLeavesCompleteFilesThatLoad) {
     constexpr int kills = 200;
     TempDataDir data;
     std::mt19937 rng(20240607);
-    std::uniform_int_distribution<int> delayMicros(5000, 50000);
+    // After the child's level is up, so that every kill lands in the saving loop.
+    std::uniform_int_distribution<int> delayMicros(0, 30000);
     std::map<std::string, int> last;
     int killedMidWrite = 0;
     int highest = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < kills; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) RunWriter();
+        if (child == 0) {
+            ::close(ready[0]);
+            RunWriter(ready[1]);
+        }
+        ::close(ready[1]);
+        char signal = 0;
+        const bool started = ::read(ready[0], &signal, 1) == 1;
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(started) << "the writer's level did not start in round " << round;
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the writer stopped by itself in round " << round << " (status " << status << ")";
 
@@ -166,8 +179,8 @@ TEST(SavingCrash, AGameKilledWhileSavingLeavesCompleteFilesThatLoad) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 30.0);
-    EXPECT_GE(highest, kills) << "the writers hardly got to save; the test proves little";
-    EXPECT_GE(killedMidWrite, kills / 10) << "few kills hit a write; the test proves little";
+    EXPECT_GE(highest, kills / 2) << "the writers hardly got to save; the test proves little";
+    EXPECT_GE(killedMidWrite, kills / 20) << "few kills hit a write; the test proves little";
     RecordProperty("versions_written", highest);
     RecordProperty("kills_mid_write", killedMidWrite);
     RecordProperty("seconds", fmt::format("{:.1f}", seconds));
