@@ -132,6 +132,7 @@ void AbstractSavingManager::LoadData() { isSavingDataLoadComplete = true; }
 void AbstractSavingManager::SaveData(bool /*collectParams*/) { lastSaveDate = engine::Time::UtcNow(); }
 
 void AbstractSavingManager::SaveAllData() {
+    if (!MayWrite("SaveAllData", engine::SaveFiles::DefaultFile)) return;
     struct Restore {
         AbstractSavingManager& m;
         bool was;
@@ -139,8 +140,7 @@ void AbstractSavingManager::SaveAllData() {
     } restore{*this, dontSave};
     dontSave = false;
 
-    if (MayWrite(SceneIndexKey, engine::SaveFiles::DefaultFile))
-        engine::SaveFiles::Save(SceneIndexKey, sceneIndex);
+    engine::SaveFiles::Save(SceneIndexKey, sceneIndex);
     if (savingDataPairs.empty()) AddSavingDatasToList();
     for (const auto& [type, record] : savingDataPairs) {
         if (!record) continue;
@@ -166,10 +166,10 @@ bool AbstractSavingManager::IsUsableSnapshotKey(const std::string& key) const {
 
 void AbstractSavingManager::SaveDataToPath(const std::string& key) {
     if (!IsUsableSnapshotKey(key)) return;
+    if (!MayWrite("SaveDataToPath", SnapshotFileOf(key))) return;
     for (const auto& [type, record] : savingDataPairs)
         if (record) record->SaveDataToPath(true, key);
-    const std::string file = SnapshotFileOf(key);
-    if (MayWrite(SceneIndexKey, file)) engine::SaveFiles::Save(SceneIndexKey, sceneIndex, file);
+    engine::SaveFiles::Save(SceneIndexKey, sceneIndex, SnapshotFileOf(key));
 }
 
 void AbstractSavingManager::ReturnResourcesFromBackpackes(const std::vector<CollectablesItemCount>& /*list*/) {

@@ -726,6 +726,9 @@ TEST(SavingFaults, NothingIsWrittenBeforeTheSavedDataHasLoaded) {
     EXPECT_TRUE(s.log.HasPart(LogLevel::Warning, "focus lost before the saved data was loaded"));
     EXPECT_TRUE(s.log.HasPart(LogLevel::Warning, "quit before the saved data was loaded"));
     EXPECT_TRUE(s.log.HasPart(LogLevel::Warning, "InventorySavingData not saved to SaveFile.es3"));
+    EXPECT_TRUE(s.log.HasPart(LogLevel::Warning, "SaveAllData not saved to SaveFile.es3"));
+    EXPECT_TRUE(s.log.HasPart(LogLevel::Warning, "SaveDataToPath not saved to SaveFile_slot.es3"));
+    EXPECT_FALSE(s.log.Has(LogLevel::Info, "Saved")) << "nothing was";
 }
 
 TEST(SavingFaults, SnapshotKeysThatCannotBeFileNamesAreRefusedWhole) {
