@@ -22,7 +22,7 @@
 #include "foundation/Initializer.h"
 #include "foundation/Main.h"
 #include "resources/AbstractSavingManager.h"
-#include "resources/ContainerSavingData.h"
+#include "resources/LootContainerSavingData.h"
 #include "resources/CraftItemsSavingData.h"
 #include "resources/GeneralSavingData.h"
 #include "resources/InventorySavingData.h"

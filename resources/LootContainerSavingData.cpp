@@ -1,4 +1,4 @@
-#include "resources/ContainerSavingData.h"
+#include "resources/LootContainerSavingData.h"
 
 namespace game {
 

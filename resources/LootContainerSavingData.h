@@ -1,6 +1,8 @@
 #pragma once
 // ContainerSavingData: the framework's loot-container record: per container ID its saved state.
-// Saved under "ContainerSavingData" in the default file with the base's deferred save.
+// Saved under "ContainerSavingData" in the default file with the base's deferred save. (The file
+// is named after the loot containers: Container* file names are the dependency-injection
+// container's.)
 //
 // Collecting and restoring the containers' states (AddDataToPair, SaveContainerState,
 // GetContainerState, GetLootContainers, showing stored containers in LoadData) need the loot
