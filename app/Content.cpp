@@ -7,6 +7,8 @@
 #include "engine/ComponentRegistry.h"
 #include "foundation/FoundationComponents.h"
 #include "resources/ResourcesAssets.h"
+#include "resources/ResourcesComponents.h"
+#include "world/WorldComponents.h"
 
 std::string DefaultContentDirectory(const char* argv0) {
     namespace fs = std::filesystem;
@@ -25,4 +27,6 @@ void RegisterContentComponents(engine::ComponentRegistry& registry) {
     game::RegisterFoundationComponents(registry);
     // Data assets are not components: their types go to the asset registry that the loader reads.
     game::RegisterResourcesAssets(engine::AssetRegistry::Global());
+    game::RegisterResourcesComponents(registry);
+    game::RegisterWorldComponents(registry);
 }

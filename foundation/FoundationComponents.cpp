@@ -10,6 +10,7 @@
 #include "foundation/ProgressBarUI.h"
 #include "foundation/SceneLoader.h"
 #include "foundation/SharedObjects.h"
+#include "world/DebugTools.h"  // Main names its DebugTools
 
 namespace game {
 

@@ -15,6 +15,8 @@
 #include "foundation/EventBus.h"
 #include "foundation/IAgentCirclePoint.h"
 #include "resources/NeedResource.h"
+#include "resources/AbstractSavingManager.h"
+#include "world/DebugTools.h"
 
 namespace game {
 
@@ -33,7 +35,26 @@ void Main::Awake() {
     ReportReadyToInitializer();
 }
 
-void Main::OnInitializeFinished() {}
+AbstractSavingManager* Main::savingManager() { return GetRef<AbstractSavingManager>(); }
+
+void Main::OnInitializeFinished() {
+    DebugTools* tools = debugTools.Get();
+    const bool debug = tools && tools->isDebugActive;
+    AbstractSavingManager* manager = savingManager();
+    if (!manager) {
+        engine::Log::Warning("Main: the level has no saving manager; nothing is loaded or saved");
+        if (debug) tools->SetDebugData();
+        return;
+    }
+    manager->Init();
+    if (debug) {
+        manager->dontSave = true;
+        manager->isSavingDataLoadComplete = true;
+        tools->SetDebugData();
+    } else {
+        manager->LoadData();
+    }
+}
 
 void Main::OnDestroy() {
     EventBus::Dispose();
@@ -142,7 +163,16 @@ engine::GameObject* Main::GetWorldGO() const {
     return GetScene().Find("World");
 }
 
-void Main::EndLevel() { engine::SceneManager::LoadSceneAsync("Loading Scene"); }
+void Main::EndLevel() {
+    if (AbstractSavingManager* manager = savingManager()) {
+        manager->dontSave = false;
+        manager->SaveData(true);
+        // Saves still waiting for their 0.5 s would go with the level.
+        manager->FlushPendingSaves();
+        manager->dontSave = true;
+    }
+    engine::SceneManager::LoadSceneAsync("Loading Scene");
+}
 
 // ---- navigation and terrain ------------------------------------------------------------------
 

@@ -21,6 +21,9 @@
 
 namespace game {
 
+class AbstractSavingManager;
+class DebugTools;
+
 class Main : public MainRefs {
 public:
     static engine::Ref<Main> shared;  // the level's instance; null when there is none
@@ -30,6 +33,7 @@ public:
     float speedMultiplayer = 1;              // kept for the scene; nothing reads it
     // One-shot listeners of the end of the next camera alignment; add before aligning.
     Action<> OnCameraEndAlign;
+    engine::Ref<DebugTools> debugTools;  // its isDebugActive selects the debug start-up
 
     struct AlignTargetData {
         float speed = 0;  // 0: no alignment in progress
@@ -40,10 +44,16 @@ public:
     glm::vec3 camPos{0.0f};  // camera position at the previous frame's check
 
     static void Describe(auto& f) {
-        f("mainCamera", &Main::mainCamera)("speedMultiplayer", &Main::speedMultiplayer);
+        f("mainCamera", &Main::mainCamera)("speedMultiplayer", &Main::speedMultiplayer)("debugTools",
+                                                                                      &Main::debugTools);
     }
 
+    // The scene's saving manager (GetRef), or null.
+    AbstractSavingManager* savingManager();
+
     void Awake() override;
+    // Starts the saving manager: Init, then LoadData; in debug mode saving off, the data marked
+    // as loaded and the debug start state instead of the load.
     void OnInitializeFinished() override;
     void Update() override;
     void OnDestroy() override;
@@ -71,6 +81,7 @@ public:
     static int GetSceneIndex();
     static std::string GetSceneName();
     engine::GameObject* GetWorldGO() const;
+    // Saves (pending deferred saves included), turns saving off and loads "Loading Scene".
     void EndLevel();
 
     // Navigation and terrain.

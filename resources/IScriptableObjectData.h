@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/DataAsset.h"
-#include "foundation/InvalidCastError.h"
+#include "foundation/Errors.h"
 #include "resources/NeedResource.h"
 #include "resources/ResourceTypeRecords.h"
 #include "resources/TaggedParameters.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/NotImplementedError.h"
+#include "foundation/Errors.h"
 
 namespace game {
 
@@ -31,15 +31,15 @@ std::vector<std::shared_ptr<NeedResource>> ResourceProducerSO::GetNeedResourceLi
 }
 
 std::vector<NeedOtherResource> ResourceProducerSO::GetNeedOtherResourceList() const {
-    throw NotImplementedError("ResourceProducerSO.GetNeedOtherResourceList");
+    throw NotImplementedError("ResourceProducerSO.GetNeedOtherResourceList is not implemented");
 }
 
 std::vector<std::shared_ptr<NeedInventoryResource>> ResourceProducerSO::GetNeedInventoryResourceList() const {
-    throw NotImplementedError("ResourceProducerSO.GetNeedInventoryResourceList");
+    throw NotImplementedError("ResourceProducerSO.GetNeedInventoryResourceList is not implemented");
 }
 
 std::vector<ResourceTypeID> ResourceProducerSO::GetNeedResourceTypeIDsList() const {
-    throw NotImplementedError("ResourceProducerSO.GetNeedResourceTypeIDsList");
+    throw NotImplementedError("ResourceProducerSO.GetNeedResourceTypeIDsList is not implemented");
 }
 
 }  // namespace game

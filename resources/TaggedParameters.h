@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "engine/DataAsset.h"
-#include "foundation/InvalidCastError.h"
+#include "foundation/Errors.h"
 #include "resources/AdditionalParameters.h"
 
 namespace game {

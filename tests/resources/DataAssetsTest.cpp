@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "ResourcesTestSupport.h"
-#include "foundation/NotImplementedError.h"
+#include "foundation/Errors.h"
 #include "resources/CraftItemSO.h"
 #include "resources/EngineUtilsFunctions.h"
 #include "resources/RequiredResourcesSO.h"

@@ -1,0 +1,275 @@
+// Saving every record of a level at once (SaveAllData) against writing the same bytes by hand
+// with write + fsync + rename (+ directory fsync, as the save library does), and loading them.
+// Prints two ratios: against the same sequence of file writes that SaveAllData makes (the save
+// library writes one key per call, so the default file is written once per record), and
+// against one write per file (what a save of several keys in one write could reach); and the
+// load time per KB.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SaveFiles.h"
+#include "foundation/Initializer.h"
+#include "foundation/Main.h"
+#include "resources/AbstractSavingManager.h"
+#include "resources/LootContainerSavingData.h"
+#include "resources/CraftItemsSavingData.h"
+#include "resources/GeneralSavingData.h"
+#include "resources/InventorySavingData.h"
+#include "resources/QuestsSavingData.h"
+#include "resources/ResourceProducersSavingData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace game;
+using engine::SaveFiles;
+
+// A game of the framework: every framework record, each loaded from its own file.
+class BenchSavingManager : public AbstractSavingManager {
+public:
+    void AddSavingDatasToList() override {
+        AddSavingData(SavingDataType::Inventory, std::make_shared<InventorySavingData>());
+        AddSavingData(SavingDataType::General, std::make_shared<GeneralSavingData>());
+        AddSavingData(SavingDataType::CraftItems, std::make_shared<CraftItemsSavingData>());
+        AddSavingData(SavingDataType::Quests, std::make_shared<QuestsSavingData>());
+        AddSavingData(SavingDataType::Containers, std::make_shared<ContainerSavingData>());
+        AddSavingData(SavingDataType::ResourceProducers, std::make_shared<ResourceProducersSavingData>());
+        for (const auto& [type, record] : savingDataPairs) record->Init(this);
+    }
+    void LoadData() override {
+        for (const auto& [type, record] : savingDataPairs) {
+            const std::string file = record->DefaultFileName();
+            LoadES3Data(*record, file == SaveFiles::DefaultFile ? std::string() : file);
+        }
+        AbstractSavingManager::LoadData();
+    }
+};
+
+struct Level {
+    engine::Engine engine;
+    BenchSavingManager* manager = nullptr;
+    Level() {
+        engine::Scene& scene = engine.CreateScene("Level");
+        scene.BeginBatch();
+        scene.CreateGameObject("Initializer")->AddComponent<Initializer>()->systemRefs.resize(2);
+        scene.CreateGameObject("Main")->AddComponent<Main>();
+        manager = scene.CreateGameObject("SavingManager")->AddComponent<BenchSavingManager>();
+        scene.EndBatch();
+        Fill();
+    }
+    // A well-grown park: about 100 KB of records.
+    void Fill() {
+        auto inventory = manager->GetSavingData<InventorySavingData>();
+        for (int i = 0; i < 19; ++i)
+            inventory->AddInventory(ResourceType::Money, {static_cast<ResourceType>(i), 1000.0f * i});
+        for (int i = 0; i < 60; ++i) inventory->AddResourceTypeID(ResourceType::NewService, "Service_" + std::to_string(i));
+        auto craft = manager->GetSavingData<CraftItemsSavingData>();
+        for (int i = 0; i < 60; ++i) {
+            const std::string id = "CraftItem_" + std::to_string(i);
+            craft->pairs[id] = {i % 7, {{ResourceType::tool, 2}, {ResourceType::Money, 150}}, i % 3 == 0, id, id, 1.5f};
+        }
+        auto quests = manager->GetSavingData<QuestsSavingData>();
+        for (int i = 0; i < 300; ++i)
+            quests->questPair["quest_" + std::to_string(1000 + i) + "_main"] = static_cast<QuestProgressType>(i % 4);
+        auto containers = manager->GetSavingData<ContainerSavingData>();
+        for (int i = 0; i < 100; ++i) {
+            const std::string id = "Container_" + std::to_string(i);
+            containers->pairs[id] = {id, i % 2 == 0, true, i % 5 != 0, id, {1.0f * i, 0, 2.0f * i}, {0, 90, 0}};
+        }
+        auto producers = manager->GetSavingData<ResourceProducersSavingData>();
+        for (int i = 0; i < 200; ++i) {
+            ResourceProducersSavingData::ResourceProducerState p;
+            p.id = "Producer_" + std::to_string(i);
+            p.isEnable = i % 2 == 0;
+            p.isVisible = true;
+            p.resourceGiven[ResourceType::tool] = 1.0f * i;
+            p.resourceGiven[ResourceType::Money] = 2.0f * i;
+            p.pos = {1.0f * i, 0, -1.0f * i};
+            p.producerType = i % 3 == 0 ? ResourceProducerType::loot : ResourceProducerType::onScene;
+            p.resourcesList = {{ResourceType::tool, 1}};
+            p.producerContainerId = "Container_" + std::to_string(i % 100);
+            p.name = p.id;
+            p.recoverSeconds = 3.5f;
+            producers->resourceProducersList.push_back(p);
+        }
+    }
+};
+
+Level& TheLevel() {
+    static Level level;
+    return level;
+}
+
+fs::path& BenchDirectory() {
+    static fs::path directory;
+    return directory;
+}
+
+void SyncDirectory(const fs::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::abort();
+    ::close(fd);
+}
+
+// The durable replace done by hand: temporary file, write, fsync, rename, directory fsync.
+void WriteByHand(const std::string& bytes, const fs::path& target) {
+    fs::path temp = target;
+    temp += ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) std::abort();
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) std::abort();
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) std::abort();
+    if (::rename(temp.c_str(), target.c_str()) != 0) std::abort();
+    SyncDirectory(target.parent_path());
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) std::abort();
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+// The files SaveAllData leaves, and how often it writes each.
+struct Files {
+    std::string defaultBytes, producerBytes;
+    int defaultWrites = 0;  // "sceneIndex" and each record kept in the default file
+};
+
+const Files& SavedFiles() {
+    static const Files files = [] {
+        Level& level = TheLevel();
+        level.manager->SaveAllData();
+        Files f;
+        f.defaultBytes = ReadAll(SaveFiles::FilePath());
+        f.producerBytes = ReadAll(SaveFiles::FilePath(ResourceProducersSavingData::FileOf(0)));
+        f.defaultWrites = 1;
+        for (const auto& [type, record] : level.manager->savingDataPairs)
+            if (record->DefaultFileName() == SaveFiles::DefaultFile) ++f.defaultWrites;
+        return f;
+    }();
+    return files;
+}
+
+size_t TotalBytes() { return SavedFiles().defaultBytes.size() + SavedFiles().producerBytes.size(); }
+
+void SaveAllData(benchmark::State& state) {
+    Level& level = TheLevel();
+    auto inventory = level.manager->GetSavingData<InventorySavingData>();
+    for (auto _ : state) {
+        inventory->AddInventory(ResourceType::Money, {ResourceType::Money, 1});  // a save always has news
+        level.manager->SaveAllData();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes()));
+}
+
+// Only the records' saved forms (the share of SaveAllData that is ours before the library).
+void RecordsToJson(benchmark::State& state) {
+    Level& level = TheLevel();
+    for (auto _ : state)
+        for (const auto& [type, record] : level.manager->savingDataPairs) benchmark::DoNotOptimize(record->ToJson());
+}
+
+// The same file writes as SaveAllData, bytes ready.
+void HandWrittenSameWrites(benchmark::State& state) {
+    const Files& f = SavedFiles();
+    for (auto _ : state) {
+        for (int i = 0; i < f.defaultWrites; ++i) WriteByHand(f.defaultBytes, BenchDirectory() / "Hand.es3");
+        WriteByHand(f.producerBytes, BenchDirectory() / "HandProducers.es3");
+    }
+}
+
+// One write per file, bytes ready.
+void HandWrittenOncePerFile(benchmark::State& state) {
+    const Files& f = SavedFiles();
+    for (auto _ : state) {
+        WriteByHand(f.defaultBytes, BenchDirectory() / "Hand.es3");
+        WriteByHand(f.producerBytes, BenchDirectory() / "HandProducers.es3");
+    }
+}
+
+// Every record loaded from its file, the files read and parsed afresh.
+void LoadAll(benchmark::State& state) {
+    SavedFiles();
+    Level& level = TheLevel();
+    for (auto _ : state) {
+        SaveFiles::ClearCache();
+        level.manager->LoadData();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes()));
+}
+
+BENCHMARK(SaveAllData)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecordsToJson)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandWrittenSameWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandWrittenOncePerFile)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadAll)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> microseconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                microseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/park-bench-saving-XXXXXX";
+    if (!::mkdtemp(pattern)) return 1;
+    BenchDirectory() = pattern;
+    SaveFiles::SetDataDirectory(BenchDirectory());
+    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto& us = reporter.microseconds;
+    const Files& f = SavedFiles();
+    std::printf("\nrecords: %zu bytes in the default file (written %d times by SaveAllData), %zu in the producers' file\n",
+                f.defaultBytes.size(), f.defaultWrites, f.producerBytes.size());
+    if (us.count("SaveAllData") && us.count("HandWrittenSameWrites") && us.count("HandWrittenOncePerFile")) {
+        const double save = us.at("SaveAllData");
+        std::printf("SaveAllData / the same %d durable writes by hand:   %.2fx (goal <= 2x)\n", f.defaultWrites + 1,
+                    save / us.at("HandWrittenSameWrites"));
+        std::printf("SaveAllData / one durable write per file by hand: %.2fx (needs a save of several keys at once)\n",
+                    save / us.at("HandWrittenOncePerFile"));
+    }
+    if (us.count("SaveAllData") && us.count("RecordsToJson"))
+        std::printf("of SaveAllData's time, building the records' saved forms: %.0f%%\n",
+                    100.0 * us.at("RecordsToJson") / us.at("SaveAllData"));
+    if (us.count("LoadAll"))
+        std::printf("LoadAll: %.1f us per KB (%.0f us for %.1f KB)\n", us.at("LoadAll") / (TotalBytes() / 1024.0),
+                    us.at("LoadAll"), TotalBytes() / 1024.0);
+    std::error_code ec;
+    fs::remove_all(BenchDirectory(), ec);
+    return 0;
+}

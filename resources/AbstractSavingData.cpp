@@ -1,0 +1,144 @@
+#include "resources/AbstractSavingData.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SaveFiles.h"
+#include "foundation/Main.h"
+#include "resources/AbstractSavingManager.h"
+#include "world/DebugTools.h"
+
+namespace game {
+namespace {
+
+// The game root's debug tools are active: saves write at once instead of deferring.
+bool DebugMode() {
+    Main* root = Main::shared.Get();
+    if (!root) return false;
+    DebugTools* tools = root->debugTools.Get();
+    return tools && tools->isDebugActive;
+}
+
+}  // namespace
+
+std::string SnapshotFileOf(const std::string& key) { return "SaveFile_" + key + ".es3"; }
+
+std::string PrintableName(std::string_view name) {
+    constexpr size_t shown = 64;
+    std::string out;
+    for (char c : name.substr(0, shown)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            out += fmt::format("\\x{:02x}", u);
+        else
+            out += c;
+    }
+    if (name.size() > shown) out += fmt::format("... ({} characters)", name.size());
+    return out;
+}
+
+void AbstractSavingData::Init(AbstractSavingManager* manager) { savingManager = manager; }
+
+std::string AbstractSavingData::DefaultFileName() const { return std::string(engine::SaveFiles::DefaultFile); }
+
+std::string AbstractSavingData::SnapshotFileName(const std::string& key) const { return SnapshotFileOf(key); }
+
+bool AbstractSavingData::SavingIsOff() const {
+    const AbstractSavingManager* manager = savingManager.Get();
+    return !manager || manager->dontSave;
+}
+
+void AbstractSavingData::SaveData(bool /*collectParams*/, bool isSave) {
+    AbstractSavingManager* manager = savingManager.Get();
+    if (!manager || manager->dontSave) return;
+    if (DebugMode()) {
+        if (isSave) SaveDataObject();
+        return;
+    }
+    if (!manager->DefersSaves()) {
+        CancelPendingSave();
+        SaveDataObject();
+        return;
+    }
+    Main* root = Main::shared.Get();
+    if (!root || !root->CanRunRoutines()) {
+        engine::Log::Warning("{}: no running game root to defer the save on; written at once", GetTypeName());
+        CancelPendingSave();
+        SaveDataObject();
+        return;
+    }
+    StopPendingRoutine();
+    std::weak_ptr<AbstractSavingData> weak = weak_from_this();
+    if (weak.expired()) {
+        engine::Log::Error("{}: a record must be made with std::make_shared to defer its save; written at once",
+                           GetTypeName());
+        coroutine = {};
+        SaveDataObject();
+        return;
+    }
+    coroutine = root->Invoke(
+        [weak] {
+            std::shared_ptr<AbstractSavingData> self = weak.lock();
+            if (!self) return;
+            self->coroutine = {};
+            if (self->SavingIsOff()) return;
+            self->SaveDataObject();
+        },
+        DeferredSaveSeconds);
+}
+
+void AbstractSavingData::SaveDataToPath(bool collectParams, const std::string& key) {
+    SaveData(collectParams, false);
+    SaveDataObject(key);
+}
+
+void AbstractSavingData::SaveDataObject() { Write(DefaultFileName()); }
+
+void AbstractSavingData::SaveDataObject(const std::string& key) {
+    const std::string file = SnapshotFileName(key);
+    if (!engine::SaveFiles::IsSafeFileName(file)) {
+        engine::Log::Error("{}: refused the snapshot key \"{}\": \"{}\" cannot be a save file name", GetTypeName(),
+                           PrintableName(key), PrintableName(file));
+        return;
+    }
+    Write(file);
+}
+
+void AbstractSavingData::SaveDataImmediately() {
+    CancelPendingSave();
+    SaveDataObject();
+}
+
+void AbstractSavingData::StopPendingRoutine() {
+    if (!coroutine) return;
+    if (engine::Engine* engine = engine::Engine::TryCurrent()) engine->GetScheduler().Stop(coroutine);
+    coroutine = {};
+}
+
+void AbstractSavingData::CancelPendingSave() { StopPendingRoutine(); }
+
+void AbstractSavingData::FlushPendingSave() {
+    if (!coroutine) return;
+    StopPendingRoutine();
+    if (SavingIsOff()) return;
+    SaveDataObject();
+}
+
+bool AbstractSavingData::Write(const std::string& file) {
+    const AbstractSavingManager* manager = savingManager.Get();
+    if (!manager) {
+        engine::Log::Warning("{} is not bound to a saving manager: not saved to {}", GetTypeName(), file);
+        return false;
+    }
+    if (!manager->MayWrite(GetTypeName(), file)) return false;
+    nlohmann::json json;
+    try {
+        json = ToJson();
+    } catch (const std::exception& e) {
+        engine::Log::Error("{} could not be turned into its saved form: {}; {} is unchanged", GetTypeName(), e.what(),
+                           file);
+        return false;
+    }
+    return engine::SaveFiles::SaveJson(GetTypeName(), std::move(json), file);
+}
+
+}  // namespace game

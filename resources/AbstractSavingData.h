@@ -1,0 +1,106 @@
+#pragma once
+// AbstractSavingData: the base of every save record. A record is bound to the level's saving
+// manager (Init), loads from and saves to the save files under its class name, saves now or
+// deferred by 0.5 s through the game root, saves under a snapshot key, resets, and answers an
+// emptiness test.
+//
+// Ownership and lifetime: records are shared objects (always made with std::make_shared): the
+// manager owns them for the level's life and others (panels, the planner) may hold them too. The
+// binding to the manager is a weak handle: a record that outlives its manager reads it as null
+// and then neither defers nor writes. A pending deferred save holds the record weakly.
+//
+// Saving rules (see AbstractSavingManager.h for the manager's side):
+// - SaveData (the base, deferred save): nothing while the manager's dontSave is set; in debug
+//   mode (the game root's debug tools active) it writes now when isSave and does nothing
+//   otherwise; else the pending save, if any, is stopped and a new one writes the record to its
+//   file 0.5 s later (scaled time), whatever isSave says. While the manager does not defer (the
+//   application lost focus or is quitting) it writes now instead.
+// - A pending save that comes due, or is flushed, while dontSave is set is dropped.
+// - Every write goes through Write(file): it refuses (and logs) while the record is not bound to
+//   a manager or the manager has not loaded the saved data yet, so a save before the load can
+//   never replace the files with defaults.
+// - The saved form is the record's described fields (SaveForm.h); the binding and the pending
+//   save are not saved.
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+#include "resources/SaveForm.h"
+
+namespace game {
+
+class AbstractSavingManager;
+
+class AbstractSavingData : public std::enable_shared_from_this<AbstractSavingData> {
+public:
+    static constexpr float DeferredSaveSeconds = 0.5f;  // scaled seconds
+
+    engine::Ref<AbstractSavingManager> savingManager;  // the owner, set by Init; not saved
+    engine::RoutineHandle coroutine;  // the pending deferred save on the game root; not saved
+
+    AbstractSavingData() = default;
+    AbstractSavingData(const AbstractSavingData&) = delete;
+    AbstractSavingData& operator=(const AbstractSavingData&) = delete;
+    virtual ~AbstractSavingData() = default;
+
+    // Virtual operations, in slot order.
+    virtual void Init(AbstractSavingManager* manager);
+    virtual void SaveData(bool collectParams, bool isSave);
+    // SaveData(collectParams, false), then SaveDataObject(key).
+    virtual void SaveDataToPath(bool collectParams, const std::string& key);
+    virtual void LoadData() {}
+    virtual bool IsDataEmpty() { return true; }
+    virtual void ResetData(bool flag) = 0;
+    // Writes the record under its class name to its file (DefaultFileName()).
+    virtual void SaveDataObject();
+    // Writes the record under its class name to its snapshot file (SnapshotFileName(key)).
+    virtual void SaveDataObject(const std::string& key);
+
+    // Stops the pending deferred save, if any, and writes the record now.
+    void SaveDataImmediately();
+
+    // The key of the record: its class name ("InventorySavingData").
+    virtual std::string_view GetTypeName() const = 0;
+    // The file SaveDataObject() writes: the save library's default file unless the record keeps
+    // its own (the resource-producer record).
+    virtual std::string DefaultFileName() const;
+    // The file SaveDataObject(key) writes: "SaveFile_" + key + ".es3" unless the record keeps its own.
+    virtual std::string SnapshotFileName(const std::string& key) const;
+
+    // The saved form (SaveForm::WriteRecord of the record's fields).
+    virtual nlohmann::json ToJson() const = 0;
+    // Reads the saved form field by field; fields that cannot be read are left as they were and
+    // reported.
+    virtual std::vector<SaveFormFieldError> ReadJson(const nlohmann::json& json) = 0;
+
+    // A deferred save is pending (also when its routine was stopped with the game root).
+    bool HasPendingSave() const { return static_cast<bool>(coroutine); }
+    // Writes the pending deferred save now (dropped while dontSave is set); nothing when none.
+    void FlushPendingSave();
+    // Forgets the pending deferred save without writing it.
+    void CancelPendingSave();
+
+protected:
+    // Writes the record to `file` under its class name, through the rules above. True when written.
+    bool Write(const std::string& file);
+    // The manager's dontSave; true when unbound (an unbound record has nowhere to save).
+    bool SavingIsOff() const;
+
+private:
+    void StopPendingRoutine();
+};
+
+// "SaveFile_" + key + ".es3": the snapshot file of the records kept in the default file.
+std::string SnapshotFileOf(const std::string& key);
+
+// A name from outside text as it can be shown in a log line: control characters escaped, long
+// names cut.
+std::string PrintableName(std::string_view name);
+
+}  // namespace game

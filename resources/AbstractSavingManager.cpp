@@ -1,0 +1,233 @@
+#include "resources/AbstractSavingManager.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Engine.h"
+#include "engine/Guard.h"
+#include "engine/SaveFiles.h"
+#include "engine/SceneManager.h"
+#include "foundation/Main.h"
+#include "resources/ResourceProducersSavingData.h"
+
+namespace game {
+
+engine::Ref<AbstractSavingManager> AbstractSavingManager::shared;
+
+AbstractSavingManager::~AbstractSavingManager() = default;
+
+bool AbstractSavingManager::DontSave() {
+    AbstractSavingManager* m = shared.Get();
+    return m && m->dontSave;
+}
+
+void AbstractSavingManager::DontSave(bool value) {
+    if (AbstractSavingManager* m = shared.Get()) m->dontSave = value;
+}
+
+bool AbstractSavingManager::IsSavingDataLoadComplete() {
+    AbstractSavingManager* m = shared.Get();
+    return m && m->isSavingDataLoadComplete;
+}
+
+Timer* AbstractSavingManager::PlaytimeTimer() {
+    AbstractSavingManager* m = shared.Get();
+    return m ? &m->playtimeTimer : nullptr;
+}
+
+Main* AbstractSavingManager::main() { return GetRef<Main>(); }
+
+void AbstractSavingManager::Awake() {
+    shared = this;
+    ReportReadyToInitializer();
+}
+
+void AbstractSavingManager::OnDestroy() {
+    // The scene is going: the game root's routines stop with it, and with them the pending saves.
+    FlushPendingSaves();
+    if (shared == this) shared = nullptr;
+}
+
+void AbstractSavingManager::Init() { AddSavingDatasToList(); }
+
+bool AbstractSavingManager::AddSavingData(SavingDataType type, std::shared_ptr<AbstractSavingData> record) {
+    if (savingDataPairs.count(type)) {
+        engine::Log::Error("{}: a record is registered under {} already; {} not added", GetName(), ToString(type),
+                           record ? record->GetTypeName() : "null");
+        return false;
+    }
+    savingDataPairs.emplace(type, std::move(record));
+    return true;
+}
+
+std::shared_ptr<AbstractSavingData> AbstractSavingManager::GetSavingData(SavingDataType type) {
+    auto it = savingDataPairs.find(type);
+    if (it == savingDataPairs.end())
+        throw KeyNotFoundError(fmt::format("No saving data is registered under SavingDataType {}", ToString(type)));
+    return it->second;
+}
+
+namespace {
+
+// Reads a record straight from the save library's cached value (no copy of the value): the
+// library hands the value to from_json, which fills the record and keeps the field errors.
+struct RecordReading {
+    AbstractSavingData* record = nullptr;
+    std::vector<SaveFormFieldError>* errors = nullptr;
+    bool* found = nullptr;
+};
+
+void from_json(const nlohmann::json& json, RecordReading& reading) {
+    *reading.found = true;
+    *reading.errors = reading.record->ReadJson(json);
+}
+
+}  // namespace
+
+void AbstractSavingManager::LoadES3Data(AbstractSavingData& record, const std::string& path) {
+    const std::string file = path.empty() ? std::string(engine::SaveFiles::DefaultFile) : path;
+    const std::string key(record.GetTypeName());
+    std::vector<SaveFormFieldError> errors;
+    bool found = false;
+    engine::SaveFiles::Load(key, RecordReading{&record, &errors, &found}, file);
+    if (found) {
+        for (const SaveFormFieldError& e : errors) {
+            if (e.field.empty())
+                engine::Log::Error("{} in {} cannot be read ({}); it keeps its defaults", key, file, e.reason);
+            else
+                engine::Log::Error("{} in {}: \"{}\" cannot be read ({}); it keeps its default", key, file, e.field,
+                                   e.reason);
+        }
+        if (!errors.empty()) PreserveUnreadableFile(file);
+    }
+    record.LoadData();
+}
+
+void AbstractSavingManager::PreserveUnreadableFile(const std::string& file) {
+    if (!preserved_.insert(file).second) return;
+    namespace fs = std::filesystem;
+    const fs::path source = engine::SaveFiles::FilePath(file);
+    for (int n = 1; n <= 9999; ++n) {
+        fs::path copy = source;
+        copy += fmt::format(".corrupt-{}", n);
+        std::error_code ec;
+        // copy_options::none fails when the copy exists: an earlier copy is never replaced.
+        if (fs::copy_file(source, copy, fs::copy_options::none, ec)) {
+            engine::Log::Error("{} kept a copy of {} as {} before saving over it", GetName(), file,
+                               copy.filename().string());
+            return;
+        }
+        if (ec != std::errc::file_exists) {
+            engine::Log::Error("{} could not keep a copy of {}: {}", GetName(), file, ec.message());
+            return;
+        }
+    }
+    engine::Log::Error("{} could not keep a copy of {}: too many copies exist", GetName(), file);
+}
+
+void AbstractSavingManager::LoadData() { isSavingDataLoadComplete = true; }
+
+void AbstractSavingManager::SaveData(bool /*collectParams*/) { lastSaveDate = engine::Time::UtcNow(); }
+
+void AbstractSavingManager::SaveAllData() {
+    if (!MayWrite("SaveAllData", engine::SaveFiles::DefaultFile)) return;
+    struct Restore {
+        AbstractSavingManager& m;
+        bool was;
+        ~Restore() { m.dontSave = was; }
+    } restore{*this, dontSave};
+    dontSave = false;
+
+    engine::SaveFiles::Save(SceneIndexKey, sceneIndex);
+    if (savingDataPairs.empty()) AddSavingDatasToList();
+    for (const auto& [type, record] : savingDataPairs) {
+        if (!record) continue;
+        engine::Guarded(record->GetTypeName(), "SaveData", [&] { record->SaveData(true, true); });
+    }
+    // Records that defer their save are written now as well: "every record" means now.
+    FlushPendingSaves();
+    engine::Log::Info("Saved");
+}
+
+bool AbstractSavingManager::IsUsableSnapshotKey(const std::string& key) const {
+    std::vector<std::string> files{SnapshotFileOf(key)};
+    for (const auto& [type, record] : savingDataPairs)
+        if (record) files.push_back(record->SnapshotFileName(key));
+    for (const std::string& file : files)
+        if (!engine::SaveFiles::IsSafeFileName(file)) {
+            engine::Log::Error("{}: refused the snapshot key \"{}\": \"{}\" cannot be a save file name", GetName(),
+                               PrintableName(key), PrintableName(file));
+            return false;
+        }
+    return true;
+}
+
+void AbstractSavingManager::SaveDataToPath(const std::string& key) {
+    if (!IsUsableSnapshotKey(key)) return;
+    if (!MayWrite("SaveDataToPath", SnapshotFileOf(key))) return;
+    for (const auto& [type, record] : savingDataPairs)
+        if (record) record->SaveDataToPath(true, key);
+    engine::SaveFiles::Save(SceneIndexKey, sceneIndex, SnapshotFileOf(key));
+}
+
+void AbstractSavingManager::ReturnResourcesFromBackpackes(const std::vector<CollectablesItemCount>& /*list*/) {
+    // Each entry walks the storages that can keep its type (the planner's storage query); with no
+    // storages in the level none can keep anything, so every entry is dropped.
+}
+
+void AbstractSavingManager::OnApplicationFocus(bool hasFocus) {
+    defersSaves_ = hasFocus;
+    if (hasFocus) return;
+    if (!isSavingDataLoadComplete) {
+        engine::Log::Warning("{}: focus lost before the saved data was loaded; nothing saved", GetName());
+        return;
+    }
+    FlushPendingSaves();
+}
+
+void AbstractSavingManager::OnApplicationQuit() {
+    defersSaves_ = false;
+    if (!isSavingDataLoadComplete) {
+        engine::Log::Warning("{}: quit before the saved data was loaded; nothing saved", GetName());
+        return;
+    }
+    FlushPendingSaves();
+    if (engine::SceneManager::GetActiveSceneName() == LoadingSceneName) return;
+    if (engine::Time::UtcNow() - lastSaveDate > QuitSaveInterval) SaveData(true);
+}
+
+void AbstractSavingManager::DestroyData() {
+    // A pending save would bring the deleted file back.
+    for (const auto& [type, record] : savingDataPairs)
+        if (record) record->CancelPendingSave();
+    engine::SaveFiles::DeleteFile(engine::SaveFiles::DefaultFile);
+    for (int i = 0; i < ProducerFileIndexCount; ++i) engine::SaveFiles::DeleteFile(ResourceProducersSavingData::FileOf(i));
+    engine::Log::Info("Saved Data Destroyed");
+}
+
+void AbstractSavingManager::ResetSavingData() {
+    for (const auto& [type, record] : savingDataPairs) {
+        if (!record) continue;
+        record->ResetData(false);
+        // Saving is off once the reset is through: a save still pending would write the emptied record.
+        record->CancelPendingSave();
+    }
+    dontSave = true;
+}
+
+void AbstractSavingManager::FlushPendingSaves() {
+    for (const auto& [type, record] : savingDataPairs) {
+        if (!record || !record->HasPendingSave()) continue;
+        engine::Guarded(record->GetTypeName(), "deferred save", [&] { record->FlushPendingSave(); });
+    }
+}
+
+bool AbstractSavingManager::MayWrite(std::string_view what, std::string_view file) const {
+    if (isSavingDataLoadComplete) return true;
+    engine::Log::Warning("{} not saved to {}: the saved data has not been loaded yet", what, file);
+    return false;
+}
+
+}  // namespace game

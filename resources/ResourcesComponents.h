@@ -1,0 +1,13 @@
+#pragma once
+// The resource model's components that scene files may name (as references: the saving manager
+// is abstract, each game registers its own concrete one).
+
+namespace engine {
+class ComponentRegistry;
+}
+
+namespace game {
+
+void RegisterResourcesComponents(engine::ComponentRegistry& registry);
+
+}  // namespace game
