@@ -17,6 +17,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <set>
 #include <utility>
 
 #include "engine/Log.h"
@@ -73,6 +74,8 @@ struct State {
     std::unordered_set<std::string> swept;
     pid_t sweptBy = 0;
     uint64_t tempCounter = 0;
+    int batchDepth = 0;
+    std::set<std::string> unwritten;  // full paths changed inside the open batch
 };
 
 State& TheState() {
@@ -387,7 +390,10 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
 
 // The cached copy of the file at `path`, read again when the file changed on disk.
 CachedFile& Fresh(const fs::path& path) {
-    CachedFile& file = TheState().files[path.string()];
+    State& state = TheState();
+    CachedFile& file = state.files[path.string()];
+    // Changed inside a batch: the cache is ahead of the disk until the batch ends.
+    if (state.unwritten.count(path.string())) return file;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         const int error = errno;
@@ -459,6 +465,7 @@ void SaveFiles::SetDataDirectory(const std::filesystem::path& directory) {
         s.dataDirectory = (ec ? directory : absolute).lexically_normal();
     }
     s.files.clear();
+    s.unwritten.clear();
 }
 
 std::filesystem::path SaveFiles::DataDirectory() {
@@ -519,6 +526,11 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, const void* val
     // Replace the cached entry and put the old one back if the write fails.
     if (!had) it = cached.keys.emplace(std::string(key), Entry{}).first;
     Entry previous = std::exchange(it->second, std::move(fresh));
+    if (TheState().batchDepth > 0) {
+        cached.state = FileState::Loaded;
+        TheState().unwritten.insert(path.string());
+        return true;
+    }
     if (WriteFile(path, cached)) return true;
     if (had)
         it->second = std::move(previous);
@@ -552,6 +564,10 @@ bool SaveFiles::DeleteKey(std::string_view key, std::string_view file) {
     auto it = cached.keys.find(key);
     if (it == cached.keys.end()) return true;
     auto previous = cached.keys.extract(it);
+    if (TheState().batchDepth > 0) {
+        TheState().unwritten.insert(path.string());
+        return true;
+    }
     if (WriteFile(path, cached)) return true;
     cached.keys.insert(std::move(previous));
     return false;
@@ -566,6 +582,7 @@ bool SaveFiles::DeleteFile(std::string_view file) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
             files.erase(path.string());
+            TheState().unwritten.erase(path.string());  // nothing of it is owed any more
             return true;
         }
         Log::Error("SaveFiles: cannot delete {}: {}", path.string(), ErrorText(error));
@@ -580,12 +597,38 @@ bool SaveFiles::DeleteFile(std::string_view file) {
         return false;
     }
     files.erase(path.string());
+    TheState().unwritten.erase(path.string());
     if (std::string failure = SyncDirectory(path.parent_path()); !failure.empty())
         Log::Warning("SaveFiles: deleted {} but could not sync its directory: {}", path.string(), failure);
     return true;
 }
 
-void SaveFiles::ClearCache() { TheState().files.clear(); }
+void SaveFiles::ClearCache() {
+    TheState().files.clear();
+    TheState().unwritten.clear();
+}
+
+SaveFiles::Batch::Batch() { ++TheState().batchDepth; }
+
+SaveFiles::Batch::~Batch() { Commit(); }
+
+bool SaveFiles::Batch::Commit() {
+    if (!open_) return true;
+    open_ = false;
+    State& state = TheState();
+    if (--state.batchDepth > 0) return true;  // the outermost batch writes
+    const std::set<std::string> owed = std::exchange(state.unwritten, {});
+    bool ok = true;
+    for (const std::string& path : owed) {
+        auto it = state.files.find(path);
+        if (it == state.files.end()) continue;
+        if (!WriteFile(path, it->second)) {
+            state.files.erase(it);
+            ok = false;
+        }
+    }
+    return ok;
+}
 
 const nlohmann::json* SaveFiles::Find(std::string_view key, std::string_view file) {
     Entry* entry = FindEntry(key, file);

@@ -123,6 +123,24 @@ public:
     // Drops the in-memory copies; the next access reads the files again.
     static void ClearCache();
 
+    // A write batch: while one lives, saves and key deletions change the cached files only, and
+    // every file they touched is written once when the last batch ends (one durable write per
+    // file instead of one per key). Inside a batch Save answers whether the value was accepted;
+    // Commit (or the end of the batch) answers whether the files were written. A file whose
+    // write fails is logged and its cached copy dropped, so memory matches the disk again.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Ends this batch now; true when every file it owed was written (or nothing was owed).
+        bool Commit();
+
+    private:
+        bool open_ = true;
+    };
+
 private:
     using TextWriter = void (*)(std::string& out, const void* value);
     // Save through a writer that appends `value`'s JSON text to `out`.

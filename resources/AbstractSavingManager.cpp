@@ -140,6 +140,8 @@ void AbstractSavingManager::SaveAllData() {
     } restore{*this, dontSave};
     dontSave = false;
 
+    // Every record shares the default file: write each file once, not once per record.
+    engine::SaveFiles::Batch batch;
     engine::SaveFiles::Save(SceneIndexKey, sceneIndex);
     if (savingDataPairs.empty()) AddSavingDatasToList();
     for (const auto& [type, record] : savingDataPairs) {
@@ -148,7 +150,7 @@ void AbstractSavingManager::SaveAllData() {
     }
     // Records that defer their save are written now as well: "every record" means now.
     FlushPendingSaves();
-    engine::Log::Info("Saved");
+    if (batch.Commit()) engine::Log::Info("Saved");
 }
 
 bool AbstractSavingManager::IsUsableSnapshotKey(const std::string& key) const {
@@ -167,6 +169,7 @@ bool AbstractSavingManager::IsUsableSnapshotKey(const std::string& key) const {
 void AbstractSavingManager::SaveDataToPath(const std::string& key) {
     if (!IsUsableSnapshotKey(key)) return;
     if (!MayWrite("SaveDataToPath", SnapshotFileOf(key))) return;
+    engine::SaveFiles::Batch batch;  // one write per snapshot file
     for (const auto& [type, record] : savingDataPairs)
         if (record) record->SaveDataToPath(true, key);
     engine::SaveFiles::Save(SceneIndexKey, sceneIndex, SnapshotFileOf(key));

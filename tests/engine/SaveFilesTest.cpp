@@ -1012,3 +1012,36 @@ TEST_F(SaveFilesTest, AWriterKilledAtAnyMomentLeavesOneCompleteVersion) {
 }
 
 }  // namespace
+
+TEST_F(SaveFilesTest, ABatchWritesEachTouchedFileOnceAtItsEnd) {
+    const fs::path path = dataDir / "Batch.es3";
+    {
+        SaveFiles::Batch batch;
+        EXPECT_TRUE(SaveFiles::Save("a", 1, "Batch.es3"));
+        EXPECT_TRUE(SaveFiles::Save("b", std::string("two"), "Batch.es3"));
+        EXPECT_TRUE(SaveFiles::Save("c", 3));
+        EXPECT_FALSE(fs::exists(path)) << "nothing is written while the batch is open";
+        EXPECT_EQ(SaveFiles::Load("a", 0, "Batch.es3"), 1) << "but the values read back already";
+        {
+            SaveFiles::Batch inner;
+            SaveFiles::DeleteKey("b", "Batch.es3");
+        }
+        EXPECT_FALSE(fs::exists(path)) << "an inner batch leaves the writing to the outer one";
+    }
+    SaveFiles::ClearCache();
+    const json onDisk = ParseFile(path);
+    EXPECT_EQ(onDisk, json({{"a", 1}}));
+    EXPECT_EQ(SaveFiles::Load("c", 0), 3);
+}
+
+TEST_F(SaveFilesTest, ABatchWhoseWriteFailsSaysSoAndForgetsWhatItHeld) {
+    ASSERT_TRUE(SaveFiles::Save("kept", 1, "Batch.es3"));
+    SaveFiles::Batch batch;
+    SaveFiles::Save("lost", 2, "Batch.es3");
+    // The target becomes a directory: the batch's write cannot replace it.
+    fs::remove(dataDir / "Batch.es3");
+    fs::create_directory(dataDir / "Batch.es3");
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_FALSE(SaveFiles::KeyExists("lost", "Batch.es3")) << "memory matches the disk again";
+    EXPECT_TRUE(batch.Commit()) << "a second commit owes nothing";
+}
