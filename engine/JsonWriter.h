@@ -342,13 +342,29 @@ inline void JsonWriter::Name(std::string_view name) {
     if (levels_.empty() || !(levels_.back() & Object) || afterName_)
         ThrowMisplaced("a Name outside an object, or two Names in a row");
     std::uint8_t& level = levels_.back();
-    if (level & NotEmpty)
-        Put(',');
-    else
-        level |= NotEmpty;
-    AppendQuoted(name);
-    Put(':');
+    const bool comma = (level & NotEmpty) != 0;
+    level |= NotEmpty;
     afterName_ = true;
+    // Names are mostly short identifiers: copied in one go when nothing in them needs escaping.
+    bool plain = name.size() <= 64;
+    for (std::size_t i = 0; plain && i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        plain = c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    }
+    if (!plain) {
+        if (comma) Put(',');
+        AppendQuoted(name);
+        Put(':');
+        return;
+    }
+    char* p = Room(name.size() + 4);
+    if (comma) *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '"';
+    *p++ = ':';
+    used_ = static_cast<std::size_t>(p - out_.data());
 }
 
 template <class Form, class T, class Describe>

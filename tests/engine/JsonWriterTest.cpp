@@ -434,6 +434,9 @@ TEST(JsonWriter, ContainersMatchNlohmann) {
         Make("a map", std::map<std::string, int>{{"b", 2}, {"a", 1}}),
         Make("map keys that need escapes",
              std::map<std::string, int>{{"say \"hi\"", 1}, {"new\nline", 2}, {"\xc3\xbc", 3}, {"", 4}}),
+        Make("map keys past the short-name copy", std::map<std::string, int>{{std::string(64, 'k'), 1},
+                                                                             {std::string(65, 'k'), 2},
+                                                                             {std::string(65, 'k') + "\"", 3}}),
         Make("an unordered map of records", std::unordered_map<std::string, Ride>{{"x", MakeRide(1)}, {"y", MakeRide(2)}},
              true),
         Make("an ordered map", ordered),
@@ -519,7 +522,8 @@ TEST(JsonWriter, ARecordIsWrittenCompactInFieldOrder) {
     Deluxe deluxe;
     deluxe.name = "Loop";
     deluxe.lounge = "Sky";
-    EXPECT_EQ(JsonWriter::ToText(deluxe), R"({"name":"Loop","seats":0,"speed":0.0,"open":false,"mood":0,"lounge":"Sky"})")
+    EXPECT_EQ(JsonWriter::ToText(deluxe),
+              R"({"name":"Loop","seats":0,"speed":0.0,"open":false,"mood":0,"lounge":"Sky"})")
         << "the base's fields first, where Inherit stands";
 }
 
