@@ -83,7 +83,9 @@ bool LooksFloating(const char* begin, const char* end) {
 
 }  // namespace
 
-void JsonWriter::ThrowMisplaced(const char* what) { throw JsonWriteError(fmt::format("JSON written out of order: {}", what)); }
+void JsonWriter::ThrowMisplaced(const char* what) {
+    throw JsonWriteError(fmt::format("JSON written out of order: {}", what));
+}
 
 void JsonWriter::WriteJson(const nlohmann::json& value) {
     BeforeValue();
