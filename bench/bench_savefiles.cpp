@@ -1,8 +1,9 @@
 // Saving a ~100 KB record through SaveFiles against writing the same bytes by hand with the same
 // durability (write, fsync, rename, directory fsync). Prints the ratio; the goal is at most 2x.
-// A second baseline serialises the record by hand through nlohmann's DOM (to_json, dump) as the
+// A second baseline serialises the record by hand through nlohmann's DOM (build, dump) as the
 // library did before it wrote records directly; below 1x means the library now beats that.
-// SaveRecordThroughJson times the library's DOM path (SaveJson) for comparison.
+// SaveRecordThroughJson times the library's DOM path (SaveJson) for comparison. The record is
+// described once with Describe, as the game's records are.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "engine/Record.h"
 #include "engine/SaveFiles.h"
 
 namespace {
@@ -32,14 +32,27 @@ struct Producer {
     double income = 0;
     bool unlocked = false;
     std::vector<int> upgrades;
-    PARK_RECORD(Producer, id, level, income, unlocked, upgrades)
+    static void Describe(auto& f) {
+        f("id", &Producer::id)("level", &Producer::level)("income", &Producer::income)(
+            "unlocked", &Producer::unlocked)("upgrades", &Producer::upgrades);
+    }
 };
 
 struct ParkRecord {
     int version = 0;
     std::vector<Producer> producers;
-    PARK_RECORD(ParkRecord, version, producers)
+    static void Describe(auto& f) { f("version", &ParkRecord::version)("producers", &ParkRecord::producers); }
 };
+
+// The record as nlohmann's DOM, built by hand (not a to_json: that would take the record off
+// the direct writer).
+nlohmann::json ToDom(const ParkRecord& record) {
+    nlohmann::json producers = nlohmann::json::array();
+    for (const Producer& p : record.producers)
+        producers.push_back({{"id", p.id}, {"level", p.level}, {"income", p.income}, {"unlocked", p.unlocked},
+                             {"upgrades", p.upgrades}});
+    return {{"version", record.version}, {"producers", std::move(producers)}};
+}
 
 ParkRecord MakeRecord() {
     ParkRecord record;
@@ -71,7 +84,7 @@ const std::string& FileBytes() {
 
 // The file as nlohmann's DOM gives it: the same object, other spelling and member order.
 std::string JsonBytes() {
-    std::string bytes = nlohmann::json{{"record", Record()}}.dump();
+    std::string bytes = nlohmann::json{{"record", ToDom(Record())}}.dump();
     bytes += '\n';
     return bytes;
 }
@@ -105,7 +118,7 @@ void HandWritten(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-// By hand, but serialising the record each time through nlohmann (to_json, dump).
+// By hand, but serialising the record each time through nlohmann (build, dump).
 void HandWrittenWithJson(benchmark::State& state) {
     for (auto _ : state) WriteByHand(JsonBytes(), BenchDirectory() / "HandJson.es3");
 }
@@ -118,10 +131,10 @@ void SaveRecord(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
-// The library's DOM path with the same record: to_json, then SaveJson.
+// The library's DOM path with the same record: the DOM, then SaveJson.
 void SaveRecordThroughJson(benchmark::State& state) {
     for (auto _ : state)
-        if (!SaveFiles::SaveJson("record", nlohmann::json(Record()), "SaveFile_ParkJson.es3")) std::abort();
+        if (!SaveFiles::SaveJson("record", ToDom(Record()), "SaveFile_ParkJson.es3")) std::abort();
 }
 
 // Only the direct writer: the record's JSON text, no file, into a string reserved as SaveFiles
@@ -178,7 +191,7 @@ int main(int argc, char** argv) {
         const double save = us.at("SaveRecord");
         std::printf("SaveFiles::Save / hand-written write+fsync+rename of ready bytes: %.2fx (goal <= 2x)\n",
                     save / us.at("HandWritten"));
-        std::printf("SaveFiles::Save / hand-written to_json+dump+write+fsync+rename:   %.2fx (against the DOM route)\n",
+        std::printf("SaveFiles::Save / hand-written DOM+dump+write+fsync+rename:       %.2fx (against the DOM route)\n",
                     save / us.at("HandWrittenWithJson"));
     }
     std::error_code ec;

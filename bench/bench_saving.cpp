@@ -1,9 +1,10 @@
 // Saving every record of a level at once (SaveAllData) against writing the same bytes by hand
 // with write + fsync + rename (+ directory fsync, as the save library does), and loading them.
-// Prints two ratios: against the same sequence of file writes that SaveAllData makes (the save
-// library writes one key per call, so the default file is written once per record), and
-// against one write per file (what a save of several keys in one write could reach); and the
-// load time per KB.
+// Prints two ratios: against writing the final bytes of each file once (what SaveAllData does:
+// its batch writes each file once), the goal; and against the sequence of writes SaveAllData
+// made before batches (the default file once per key in it), for reference. Then the share of
+// SaveAllData spent writing the records' saved forms (straight to text, and what the DOM route
+// would cost), and the load time per KB.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/JsonWriter.h"
 #include "engine/Log.h"
 #include "engine/SaveFiles.h"
 #include "foundation/Initializer.h"
@@ -149,10 +151,10 @@ std::string ReadAll(const fs::path& path) {
     return bytes;
 }
 
-// The files SaveAllData leaves, and how often it writes each.
+// The files SaveAllData leaves.
 struct Files {
     std::string defaultBytes, producerBytes;
-    int defaultWrites = 0;  // "sceneIndex" and each record kept in the default file
+    int defaultKeys = 0;  // "sceneIndex" and each record kept in the default file
 };
 
 const Files& SavedFiles() {
@@ -162,9 +164,9 @@ const Files& SavedFiles() {
         Files f;
         f.defaultBytes = ReadAll(SaveFiles::FilePath());
         f.producerBytes = ReadAll(SaveFiles::FilePath(ResourceProducersSavingData::FileOf(0)));
-        f.defaultWrites = 1;
+        f.defaultKeys = 1;
         for (const auto& [type, record] : level.manager->savingDataPairs)
-            if (record->DefaultFileName() == SaveFiles::DefaultFile) ++f.defaultWrites;
+            if (record->DefaultFileName() == SaveFiles::DefaultFile) ++f.defaultKeys;
         return f;
     }();
     return files;
@@ -178,27 +180,61 @@ void SaveAllData(benchmark::State& state) {
     for (auto _ : state) {
         inventory->AddInventory(ResourceType::Money, {ResourceType::Money, 1});  // a save always has news
         level.manager->SaveAllData();
+        // A frame between saves, as in the game: it sweeps the deferred-save routines that
+        // SaveAllData stopped, which would otherwise pile up and slow every later stop.
+        state.PauseTiming();
+        level.engine.Tick(0.02);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes()));
 }
 
-// Only the records' saved forms (the share of SaveAllData that is ours before the library).
+// Only the records' saved forms as SaveAllData writes them: straight to text, into strings
+// reserved as the save library reserves them (the previous text's size).
+void RecordsToText(benchmark::State& state) {
+    Level& level = TheLevel();
+    std::vector<size_t> sizes;
+    for (const auto& [type, record] : level.manager->savingDataPairs) {
+        std::string text;
+        {
+            engine::JsonWriter writer(text);
+            record->WriteSavedForm(writer);
+        }
+        sizes.push_back(text.size());
+    }
+    for (auto _ : state) {
+        size_t i = 0;
+        for (const auto& [type, record] : level.manager->savingDataPairs) {
+            std::string text;
+            text.reserve(sizes[i] + sizes[i] / 8 + 64);
+            ++i;
+            {
+                engine::JsonWriter writer(text);
+                record->WriteSavedForm(writer);
+            }
+            benchmark::DoNotOptimize(text);
+        }
+    }
+}
+
+// The same through nlohmann's DOM and a dump, as records were saved before.
 void RecordsToJson(benchmark::State& state) {
     Level& level = TheLevel();
     for (auto _ : state)
-        for (const auto& [type, record] : level.manager->savingDataPairs) benchmark::DoNotOptimize(record->ToJson());
+        for (const auto& [type, record] : level.manager->savingDataPairs)
+            benchmark::DoNotOptimize(record->ToJson().dump());
 }
 
-// The same file writes as SaveAllData, bytes ready.
+// The writes SaveAllData made before batches: the default file once per key in it.
 void HandWrittenSameWrites(benchmark::State& state) {
     const Files& f = SavedFiles();
     for (auto _ : state) {
-        for (int i = 0; i < f.defaultWrites; ++i) WriteByHand(f.defaultBytes, BenchDirectory() / "Hand.es3");
+        for (int i = 0; i < f.defaultKeys; ++i) WriteByHand(f.defaultBytes, BenchDirectory() / "Hand.es3");
         WriteByHand(f.producerBytes, BenchDirectory() / "HandProducers.es3");
     }
 }
 
-// One write per file, bytes ready.
+// One write per file, bytes ready: the final bytes of each file SaveAllData writes.
 void HandWrittenOncePerFile(benchmark::State& state) {
     const Files& f = SavedFiles();
     for (auto _ : state) {
@@ -219,9 +255,10 @@ void LoadAll(benchmark::State& state) {
 }
 
 BENCHMARK(SaveAllData)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecordsToText)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecordsToJson)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(HandWrittenSameWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandWrittenOncePerFile)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandWrittenSameWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadAll)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -254,18 +291,23 @@ int main(int argc, char** argv) {
 
     const auto& us = reporter.microseconds;
     const Files& f = SavedFiles();
-    std::printf("\nrecords: %zu bytes in the default file (written %d times by SaveAllData), %zu in the producers' file\n",
-                f.defaultBytes.size(), f.defaultWrites, f.producerBytes.size());
-    if (us.count("SaveAllData") && us.count("HandWrittenSameWrites") && us.count("HandWrittenOncePerFile")) {
-        const double save = us.at("SaveAllData");
-        std::printf("SaveAllData / the same %d durable writes by hand:   %.2fx (goal <= 2x)\n", f.defaultWrites + 1,
-                    save / us.at("HandWrittenSameWrites"));
-        std::printf("SaveAllData / one durable write per file by hand: %.2fx (needs a save of several keys at once)\n",
-                    save / us.at("HandWrittenOncePerFile"));
+    std::printf("\nrecords: %zu bytes in the default file (%d keys, written once by SaveAllData), %zu in the "
+                "producers' file\n",
+                f.defaultBytes.size(), f.defaultKeys, f.producerBytes.size());
+    if (us.count("SaveAllData") && us.count("HandWrittenOncePerFile"))
+        std::printf("SaveAllData / one durable write per file by hand:  %.2fx (goal <= 2x)\n",
+                    us.at("SaveAllData") / us.at("HandWrittenOncePerFile"));
+    if (us.count("SaveAllData") && us.count("HandWrittenSameWrites"))
+        std::printf("SaveAllData / the %d durable writes made before batches: %.2fx\n", f.defaultKeys + 1,
+                    us.at("SaveAllData") / us.at("HandWrittenSameWrites"));
+    if (us.count("SaveAllData") && us.count("RecordsToText")) {
+        std::printf("of SaveAllData's time, building the records' saved forms: %.0f%%",
+                    100.0 * us.at("RecordsToText") / us.at("SaveAllData"));
+        if (us.count("RecordsToJson"))
+            std::printf(" (through the DOM and a dump it would be %.0f%%)",
+                        100.0 * us.at("RecordsToJson") / us.at("SaveAllData"));
+        std::printf("\n");
     }
-    if (us.count("SaveAllData") && us.count("RecordsToJson"))
-        std::printf("of SaveAllData's time, building the records' saved forms: %.0f%%\n",
-                    100.0 * us.at("RecordsToJson") / us.at("SaveAllData"));
     if (us.count("LoadAll"))
         std::printf("LoadAll: %.1f us per KB (%.0f us for %.1f KB)\n", us.at("LoadAll") / (TotalBytes() / 1024.0),
                     us.at("LoadAll"), TotalBytes() / 1024.0);

@@ -13,7 +13,8 @@
 // Built-in readers: bool, integers (range-checked), floats, std::string, enums (as numbers),
 // glm::vec2/3/4 (any glm::vec, as arrays), glm::quat (Euler degrees [x, y, z], see EulerToQuat),
 // std::vector<M>, std::optional<M> (null: empty), std::shared_ptr<M> (null: none; else a new M
-// read in place), types with a static Describe(Fields<M>&) (as objects), any type nlohmann can
+// read in place), std::map / std::unordered_map / tsl::ordered_map with std::string keys (as
+// objects; an ordered map gets the members in key order, the only order nlohmann keeps), types with a static Describe(Fields<M>&) (as objects), any type nlohmann can
 // get_to (from_json), Ref<GameObject>, Ref<T> for components (Ref<Transform> too), TemplateRef
 // (engine/TemplateRef.h) and std::shared_ptr<T> of a data asset type, read as {"asset": file}
 // (engine/DataAsset.h, engine/AssetLoader.h).
@@ -43,16 +44,19 @@
 // reader (for files it names); ctx.Defer runs work once the whole tree exists.
 
 #include <nlohmann/json.hpp>
+#include <tsl/ordered_map.h>
 
 #include <fmt/format.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -60,6 +64,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/DataAsset.h"
@@ -395,6 +400,44 @@ struct FieldReader<std::vector<M, A>> {
                 FieldReader<M>::Read(j[i], out[i], ctx.Element(i));
             }
         }
+    }
+};
+
+namespace detail {
+
+// Reads an object into a map with string keys, member by member. Every map here keeps the
+// address of an element once inserted, so references inside values resolve in place.
+template <typename Map>
+void ReadStringMap(const nlohmann::json& j, Map& out, const ReadContext& ctx) {
+    if (!j.is_object()) ctx.Fail(fmt::format("expected an object, got {}", JsonKind(j)));
+    out.clear();
+    for (auto it = j.begin(); it != j.end(); ++it)
+        FieldReader<typename Map::mapped_type>::Read(it.value(), out[it.key()], ctx.Member(it.key()));
+}
+
+}  // namespace detail
+
+template <typename V, typename C, typename A>
+struct FieldReader<std::map<std::string, V, C, A>> {
+    static void Read(const nlohmann::json& j, std::map<std::string, V, C, A>& out, const ReadContext& ctx) {
+        detail::ReadStringMap(j, out, ctx);
+    }
+};
+
+template <typename V, typename H, typename E, typename A>
+struct FieldReader<std::unordered_map<std::string, V, H, E, A>> {
+    static void Read(const nlohmann::json& j, std::unordered_map<std::string, V, H, E, A>& out,
+                     const ReadContext& ctx) {
+        detail::ReadStringMap(j, out, ctx);
+    }
+};
+
+// With its values in a deque (the default), which keeps their addresses as it grows.
+template <typename V, typename H, typename E, typename A, typename I>
+struct FieldReader<tsl::ordered_map<std::string, V, H, E, A, std::deque<std::pair<std::string, V>, A>, I>> {
+    using Map = tsl::ordered_map<std::string, V, H, E, A, std::deque<std::pair<std::string, V>, A>, I>;
+    static void Read(const nlohmann::json& j, Map& out, const ReadContext& ctx) {
+        detail::ReadStringMap(j, out, ctx);
     }
 };
 

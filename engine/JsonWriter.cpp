@@ -83,12 +83,22 @@ bool LooksFloating(const char* begin, const char* end) {
 
 }  // namespace
 
+void JsonWriter::ThrowMisplaced(const char* what) {
+    throw JsonWriteError(fmt::format("JSON written out of order: {}", what));
+}
+
+void JsonWriter::WriteJson(const nlohmann::json& value) {
+    BeforeValue();
+    const std::string text = value.dump();
+    Put(text.data(), text.size());
+}
+
 void JsonWriter::Grow(std::size_t n) {
     // Doubling keeps appends amortised; reserved capacity is used before anything is moved.
     out_.resize(std::max({used_ + n, out_.capacity(), out_.size() * 2, std::size_t{256}}));
 }
 
-void JsonWriter::WriteString(std::string_view text) {
+void JsonWriter::AppendQuoted(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     Room(n + 2);
@@ -120,8 +130,8 @@ void JsonWriter::WriteString(std::string_view text) {
     Put('"');
 }
 
-void JsonWriter::WriteDouble(double value) {
-    if (!std::isfinite(value)) return WriteNull();
+void JsonWriter::AppendDouble(double value) {
+    if (!std::isfinite(value)) return Put("null", 4);
     constexpr std::size_t room = 32;  // the longest shortest double is 24 characters
     char* begin = Room(room);
     // "{}" gives the shortest text that reads back as exactly `value`.
@@ -134,8 +144,8 @@ void JsonWriter::WriteDouble(double value) {
     used_ += static_cast<std::size_t>(end - begin);
 }
 
-void JsonWriter::WriteFloat(float value) {
-    if (!std::isfinite(value)) return WriteNull();
+void JsonWriter::AppendFloat(float value) {
+    if (!std::isfinite(value)) return Put("null", 4);
     constexpr std::size_t room = 32;
     char* begin = Room(room);
     char* end = fmt::format_to(begin, FMT_COMPILE("{}"), value);
@@ -144,7 +154,7 @@ void JsonWriter::WriteFloat(float value) {
     // neighbour); check, and fall back to the exact double's text.
     double back = 0;
     const auto read = std::from_chars(begin, end, back);
-    if (read.ec != std::errc{} || static_cast<float>(back) != value) return WriteDouble(value);
+    if (read.ec != std::errc{} || static_cast<float>(back) != value) return AppendDouble(value);
     if (!LooksFloating(begin, end)) {
         *end++ = '.';
         *end++ = '0';

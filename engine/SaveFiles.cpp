@@ -496,11 +496,10 @@ bool SaveFiles::IsSafeFileName(std::string_view file) {
 
 bool SaveFiles::SaveJson(std::string_view key, nlohmann::json value, std::string_view file) {
     // Only the text is kept, so a later load reads what the file holds (NaN comes back as null).
-    auto write = [](std::string& out, const void* v) { out = static_cast<const json*>(v)->dump(); };
-    return SaveText(key, write, &value, file);
+    return SaveWith(key, [&value](JsonWriter& writer) { writer.WriteJson(value); }, file);
 }
 
-bool SaveFiles::SaveText(std::string_view key, TextWriter write, const void* value, std::string_view file) {
+bool SaveFiles::SaveText(std::string_view key, TextWriter write, void* context, std::string_view file) {
     if (!CheckName(file)) return false;
     const fs::path path = FilePath(file);
     CachedFile& cached = Fresh(path);
@@ -515,7 +514,12 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, const void* val
         JsonWriter(fresh.name).WriteString(key);
         // A value mostly keeps about its size from one save to the next.
         if (had) fresh.text.reserve(it->second.text.size() + it->second.text.size() / 8 + 64);
-        write(fresh.text, value);
+        {
+            JsonWriter writer(fresh.text);
+            write(writer, context);
+            // A broken entry would make the whole file unreadable, and so every key in it.
+            if (!writer.Complete()) throw JsonWriteError("the writer did not write exactly one complete JSON value");
+        }
         // The text stays in the cache: do not keep the writer's room for growth with it.
         if (fresh.text.capacity() - fresh.text.size() > fresh.text.size() / 4 + 4096) fresh.text.shrink_to_fit();
     } catch (const std::exception& e) {
@@ -540,7 +544,7 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, const void* val
 }
 
 std::optional<nlohmann::json> SaveFiles::LoadJson(std::string_view key, std::string_view file) {
-    // In place: with Record.h's optional support, json converts to optional<json> two ways.
+    // In place: with JsonOptional.h's optional support, json converts to optional<json> two ways.
     if (const json* value = Find(key, file)) return std::optional<json>(std::in_place, *value);
     return std::nullopt;
 }

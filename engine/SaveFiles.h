@@ -10,18 +10,27 @@
 //   with a logged error: nothing is read or written and reads behave as if the file were absent.
 // - Nothing here throws (short of running out of memory). Failures are logged (engine::Log) and
 //   reported through the result.
-// - Values are loaded through nlohmann::json (ADL from_json; enums as numbers). They are saved
-//   by JsonWriter when it writes the type itself (records described with PARK_RECORD, numbers,
-//   strings, and vectors, maps and optionals of those), else through nlohmann's to_json; the
-//   file holds the same JSON either way (numbers may be spelled differently). Non-finite
-//   floats are written as null and so load as the default.
+// - Values are saved by JsonWriter when it writes the type itself (types described with a
+//   static Describe(auto& f), numbers, strings, and vectors, maps, optionals and shared
+//   pointers of those), else through nlohmann's to_json; the file holds the same JSON either
+//   way (numbers may be spelled differently). Non-finite floats are written as null and so
+//   load as the default. SaveWith stores the text a writer callback writes (a value with a form
+//   of its own, such as the game's save records).
+// - Values are loaded through nlohmann::json (ADL from_json; enums as numbers), except described
+//   types without a from_json of their own (and optionals, vectors, shared pointers and
+//   string-keyed maps of them): those are read by their Describe through the field reader
+//   (engine/FieldReader.h: strict kinds, a member that is no field is an error), into a fresh
+//   T, so fields the file lacks take T's defaults.
 // Details (atomic writes, unreadable files, the cache) are at the end of the file.
 
 #include <nlohmann/json.hpp>
 
+#include "engine/FieldReader.h"
 #include "engine/JsonWriter.h"
 
 #include <cmath>
+#include <concepts>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -64,8 +73,7 @@ public:
     static bool Save(std::string_view key, const T& value, std::string_view file = DefaultFile) {
         if constexpr (WritesJsonDirectly<T>()) {
             // Straight to text: no DOM to build, dump and free.
-            auto write = [](std::string& out, const void* v) { JsonWriter(out).Write(*static_cast<const T*>(v)); };
-            return SaveText(key, write, &value, file);
+            return SaveWith(key, [&value](JsonWriter& writer) { writer.Write(value); }, file);
         } else {
             nlohmann::json json;
             try {
@@ -78,6 +86,18 @@ public:
         }
     }
     static bool SaveJson(std::string_view key, nlohmann::json value, std::string_view file = DefaultFile);
+    // Stores under `key` the JSON text that `write(JsonWriter&)` writes: it must write exactly one
+    // complete value (else the save is refused and logged). The text is kept as written, never
+    // parsed here. Inside a batch it waits for the batch like any Save. An exception out of
+    // `write` refuses the save and is logged; otherwise as Save.
+    template <typename Write>
+        requires std::invocable<Write&, JsonWriter&>
+    static bool SaveWith(std::string_view key, Write&& write, std::string_view file = DefaultFile) {
+        auto call = [](JsonWriter& writer, void* context) {
+            (*static_cast<std::remove_reference_t<Write>*>(context))(writer);
+        };
+        return SaveText(key, call, const_cast<void*>(static_cast<const void*>(std::addressof(write))), file);
+    }
 
     // The value under `key`, or `defaultValue` when the key or file is absent or unusable. A value
     // that does not convert to T (wrong JSON type, integer out of T's range, a throwing
@@ -142,15 +162,37 @@ public:
     };
 
 private:
-    using TextWriter = void (*)(std::string& out, const void* value);
-    // Save through a writer that appends `value`'s JSON text to `out`.
-    static bool SaveText(std::string_view key, TextWriter write, const void* value, std::string_view file);
+    using TextWriter = void (*)(JsonWriter& writer, void* context);
+    // Save the value that `write(writer, context)` writes.
+    static bool SaveText(std::string_view key, TextWriter write, void* context, std::string_view file);
     // The cached JSON under `key` (parsed now if only its text was there), or null. Valid until
     // the next SaveFiles call.
     static const nlohmann::json* Find(std::string_view key, std::string_view file);
     static void ReportSaveFailure(std::string_view key, std::string_view file, std::string_view what);
     static void ReportLoadFailure(std::string_view key, std::string_view file, std::string_view type,
                                   std::string_view what);
+
+    // A from_json of the type's own (or of a base) found by argument-dependent lookup.
+    template <typename T>
+    static constexpr bool HasOwnFromJson = requires(const nlohmann::json& j, T& value) { from_json(j, value); };
+    // Whether T is, or holds in optionals, vectors, shared pointers or string-keyed maps, a
+    // described type that nlohmann cannot read (no from_json of its own): then the field reader
+    // reads the whole value.
+    template <typename T>
+    static constexpr bool ReadsByDescription() {
+        if constexpr (!std::is_class_v<T>)
+            return false;
+        else if constexpr (HasDescribe<T>)
+            return !HasOwnFromJson<T>;
+        else if constexpr (json_writer_detail::IsOptional<T>::value || json_writer_detail::IsSequence<T>::value)
+            return ReadsByDescription<typename T::value_type>();
+        else if constexpr (json_writer_detail::IsSharedPtr<T>::value)
+            return ReadsByDescription<typename T::element_type>();
+        else if constexpr (json_writer_detail::IsStringMap<T>::value)
+            return ReadsByDescription<typename T::mapped_type>();
+        else
+            return false;
+    }
 
     template <typename T>
     static constexpr std::string_view TypeNameOf() {
@@ -197,8 +239,19 @@ private:
                     return false;
                 }
             }
-            json.get_to(out);
+            if constexpr (ReadsByDescription<T>()) {
+                T fresh{};
+                const ReadEnv env;
+                ReadValue(json, fresh, ReadContext(env));
+                out = std::move(fresh);
+            } else {
+                json.get_to(out);
+            }
             return true;
+        } catch (const SceneLoadError& e) {
+            const std::string where = e.Path().empty() ? e.Reason() : e.Path() + ": " + e.Reason();
+            ReportLoadFailure(key, file, TypeNameOf<T>(), where);
+            return false;
         } catch (const std::exception& e) {
             ReportLoadFailure(key, file, TypeNameOf<T>(), e.what());
             return false;

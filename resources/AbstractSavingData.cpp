@@ -130,15 +130,10 @@ bool AbstractSavingData::Write(const std::string& file) {
         return false;
     }
     if (!manager->MayWrite(GetTypeName(), file)) return false;
-    nlohmann::json json;
-    try {
-        json = ToJson();
-    } catch (const std::exception& e) {
-        engine::Log::Error("{} could not be turned into its saved form: {}; {} is unchanged", GetTypeName(), e.what(),
-                           file);
-        return false;
-    }
-    return engine::SaveFiles::SaveJson(GetTypeName(), std::move(json), file);
+    // Straight into the file's text; a record that cannot be written (text that is not UTF-8)
+    // is refused and logged by the save library, and the file keeps what it had.
+    return engine::SaveFiles::SaveWith(GetTypeName(), [this](engine::JsonWriter& writer) { WriteSavedForm(writer); },
+                                       file);
 }
 
 }  // namespace game

@@ -20,7 +20,20 @@
 //   a manager or the manager has not loaded the saved data yet, so a save before the load can
 //   never replace the files with defaults.
 // - The saved form is the record's described fields (SaveForm.h); the binding and the pending
-//   save are not saved.
+//   save are not saved. It is written straight to the save file's text (WriteSavedForm), not
+//   through a DOM.
+//
+// Declaring a record: derive from DescribedSavingData<Record> (below) and give the record a
+// TypeName and a static Describe(auto& f) of its saved fields; that is all the saved form needs:
+//   class GeneralSavingData : public DescribedSavingData<GeneralSavingData> {
+//   public:
+//       static constexpr std::string_view TypeName = "GeneralSavingData";
+//       bool isSoundOn = true;
+//       static void Describe(auto& f) { f("isSoundOn", &GeneralSavingData::isSoundOn); }
+//       void ResetData(bool) override {}
+//   };
+// A record may still derive from AbstractSavingData directly and override GetTypeName, ToJson
+// and ReadJson; it is then written by dumping ToJson (slower, same file).
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/JsonWriter.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "resources/SaveForm.h"
@@ -75,6 +89,9 @@ public:
 
     // The saved form (SaveForm::WriteRecord of the record's fields).
     virtual nlohmann::json ToJson() const = 0;
+    // Appends the saved form's JSON text through `writer`: what the save file holds. The base
+    // dumps ToJson(); DescribedSavingData writes the fields straight to text.
+    virtual void WriteSavedForm(engine::JsonWriter& writer) const { writer.WriteJson(ToJson()); }
     // Reads the saved form field by field; fields that cannot be read are left as they were and
     // reported.
     virtual std::vector<SaveFormFieldError> ReadJson(const nlohmann::json& json) = 0;
@@ -94,6 +111,23 @@ protected:
 
 private:
     void StopPendingRoutine();
+};
+
+// The base of a record whose saved form is its described fields: Record (the derived class)
+// gives `static constexpr std::string_view TypeName` and `static void Describe(auto& f)`; the
+// key, the saved form, its text and its reading follow from them.
+template <typename Record>
+class DescribedSavingData : public AbstractSavingData {
+public:
+    std::string_view GetTypeName() const override { return Record::TypeName; }
+    nlohmann::json ToJson() const override { return SaveForm::WriteRecord(Self()); }
+    void WriteSavedForm(engine::JsonWriter& writer) const override { SaveForm::WriteRecordText(writer, Self()); }
+    std::vector<SaveFormFieldError> ReadJson(const nlohmann::json& json) override {
+        return SaveForm::ReadRecord(json, static_cast<Record&>(*this));
+    }
+
+private:
+    const Record& Self() const { return static_cast<const Record&>(*this); }
 };
 
 // "SaveFile_" + key + ".es3": the snapshot file of the records kept in the default file.

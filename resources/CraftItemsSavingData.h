@@ -17,7 +17,7 @@
 
 namespace game {
 
-class CraftItemsSavingData : public AbstractSavingData {
+class CraftItemsSavingData : public DescribedSavingData<CraftItemsSavingData> {
 public:
     static constexpr std::string_view TypeName = "CraftItemsSavingData";
 
@@ -47,12 +47,6 @@ public:
     // True when it holds entries (the sense the craft-item record has always had; nothing asks).
     bool IsDataEmpty() override { return !pairs.empty(); }
     void ResetData(bool /*flag*/) override { pairs.clear(); }
-
-    std::string_view GetTypeName() const override { return TypeName; }
-    nlohmann::json ToJson() const override { return SaveForm::WriteRecord(*this); }
-    std::vector<SaveFormFieldError> ReadJson(const nlohmann::json& json) override {
-        return SaveForm::ReadRecord(json, *this);
-    }
 };
 
 }  // namespace game

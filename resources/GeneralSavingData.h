@@ -8,7 +8,7 @@
 
 namespace game {
 
-class GeneralSavingData : public AbstractSavingData {
+class GeneralSavingData : public DescribedSavingData<GeneralSavingData> {
 public:
     static constexpr std::string_view TypeName = "GeneralSavingData";
 
@@ -23,12 +23,6 @@ public:
     void SaveData(bool collectParams, bool isSave) override;
     // Nothing: the settings survive a reset.
     void ResetData(bool /*flag*/) override {}
-
-    std::string_view GetTypeName() const override { return TypeName; }
-    nlohmann::json ToJson() const override { return SaveForm::WriteRecord(*this); }
-    std::vector<SaveFormFieldError> ReadJson(const nlohmann::json& json) override {
-        return SaveForm::ReadRecord(json, *this);
-    }
 };
 
 }  // namespace game

@@ -27,7 +27,7 @@
 
 namespace game {
 
-class InventorySavingData : public AbstractSavingData, public IObjectObservable {
+class InventorySavingData : public DescribedSavingData<InventorySavingData>, public IObjectObservable {
 public:
     static constexpr std::string_view TypeName = "InventorySavingData";
 
@@ -71,12 +71,6 @@ public:
     bool IsDataEmpty() override { return inventoryList.empty() && resourceTypeIDsList.empty(); }
     // Empties both lists; observers are not told.
     void ResetData(bool flag) override;
-
-    std::string_view GetTypeName() const override { return TypeName; }
-    nlohmann::json ToJson() const override { return SaveForm::WriteRecord(*this); }
-    std::vector<SaveFormFieldError> ReadJson(const nlohmann::json& json) override {
-        return SaveForm::ReadRecord(json, *this);
-    }
 
     // The rounding of AddInventory and RemoveInventory: half to even as a float, then floor at 0.
     static float RoundCount(float value);

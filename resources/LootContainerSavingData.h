@@ -28,7 +28,7 @@ struct SaveFormFields<LootContainerState> {
     }
 };
 
-class ContainerSavingData : public AbstractSavingData {
+class ContainerSavingData : public DescribedSavingData<ContainerSavingData> {
 public:
     static constexpr std::string_view TypeName = "ContainerSavingData";
 
@@ -43,12 +43,6 @@ public:
     // True when it holds entries (the sense the container record has always had; nothing asks).
     bool IsDataEmpty() override { return !pairs.empty(); }
     void ResetData(bool /*flag*/) override { pairs.clear(); }
-
-    std::string_view GetTypeName() const override { return TypeName; }
-    nlohmann::json ToJson() const override { return SaveForm::WriteRecord(*this); }
-    std::vector<SaveFormFieldError> ReadJson(const nlohmann::json& json) override {
-        return SaveForm::ReadRecord(json, *this);
-    }
 };
 
 }  // namespace game

@@ -14,7 +14,7 @@
 
 namespace game {
 
-class QuestsSavingData : public AbstractSavingData {
+class QuestsSavingData : public DescribedSavingData<QuestsSavingData> {
 public:
     static constexpr std::string_view TypeName = "QuestsSavingData";
 
@@ -27,12 +27,6 @@ public:
     // True when no stored state differs from none.
     bool IsDataEmpty() override;
     void ResetData(bool /*flag*/) override { questPair.clear(); }
-
-    std::string_view GetTypeName() const override { return TypeName; }
-    nlohmann::json ToJson() const override { return SaveForm::WriteRecord(*this); }
-    std::vector<SaveFormFieldError> ReadJson(const nlohmann::json& json) override {
-        return SaveForm::ReadRecord(json, *this);
-    }
 };
 
 }  // namespace game

@@ -21,7 +21,7 @@
 
 namespace game {
 
-class ResourceProducersSavingData : public AbstractSavingData {
+class ResourceProducersSavingData : public DescribedSavingData<ResourceProducersSavingData> {
 public:
     static constexpr std::string_view TypeName = "ResourceProducersSavingData";
 
@@ -71,12 +71,6 @@ public:
     // The files of the game root's scene index (the saved "sceneIndex").
     std::string DefaultFileName() const override;
     std::string SnapshotFileName(const std::string& key) const override;
-
-    std::string_view GetTypeName() const override { return TypeName; }
-    nlohmann::json ToJson() const override { return SaveForm::WriteRecord(*this); }
-    std::vector<SaveFormFieldError> ReadJson(const nlohmann::json& json) override {
-        return SaveForm::ReadRecord(json, *this);
-    }
 };
 
 }  // namespace game

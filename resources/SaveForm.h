@@ -14,6 +14,11 @@
 //   shared_ptr<T>   T's form (never null)
 //   anything else   nlohmann's own conversion (to_json / from_json)
 //
+// SaveForm::WriteRecord builds the form as nlohmann's DOM; WriteRecordText writes the same JSON
+// straight to text through engine::JsonWriter (the way save files are written), with the
+// members in described order where the DOM sorts them. Numbers are the same: a float is written
+// as the double nlohmann holds for it.
+//
 // Reading is strict: a value of the wrong JSON kind (a string where a number belongs, a bool for a
 // float, 2.5 for an int) is an error, not a silent conversion. SaveForm::Read throws ReadError
 // with the path of the bad value ("inventoryList[2].Value.count: expected a number, got a
@@ -38,6 +43,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "engine/JsonWriter.h"
 
 namespace game {
 
@@ -181,6 +188,44 @@ template <typename T>
 concept Described = requires(AnyField& f) { SaveFormFields<T>::Describe(f); };
 }  // namespace saveform_detail
 
+// SaveForm's rules for engine::JsonWriter (a form, see engine/JsonWriter.h): the writer does
+// bools, integers, enums, strings and vectors itself, and these write the rest as Write does.
+struct SaveFormText {
+    template <typename T>
+    static constexpr bool Writes = saveform_detail::IsPairVector<T>::value || std::is_floating_point_v<T> ||
+                                   !(std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+                                     std::is_same_v<T, std::string> || saveform_detail::IsVector<T>::value);
+
+    template <typename T>
+    static void Write(engine::JsonWriter& writer, const T& value) {
+        using namespace saveform_detail;
+        if constexpr (std::is_floating_point_v<T>) {
+            writer.WriteDouble(static_cast<double>(value));  // as nlohmann holds it
+        } else if constexpr (IsPairVector<T>::value || IsOrderedMap<T>::value) {
+            writer.BeginArray();
+            for (const auto& [key, entry] : value) {
+                writer.BeginObject();
+                writer.Name("Key");
+                writer.WriteIn<SaveFormText>(key);
+                writer.Name("Value");
+                writer.WriteIn<SaveFormText>(entry);
+                writer.EndObject();
+            }
+            writer.EndArray();
+        } else if constexpr (IsSharedPtr<T>::value) {
+            using E = typename T::element_type;
+            if (value)
+                writer.WriteIn<SaveFormText>(*value);
+            else
+                writer.WriteIn<SaveFormText>(E{});
+        } else if constexpr (Described<T>) {
+            writer.WriteFields<SaveFormText>(value, [](auto& f) { SaveFormFields<T>::Describe(f); });
+        } else {
+            writer.Write(value);  // nlohmann's own form, all the way down, as Write has it
+        }
+    }
+};
+
 struct SaveForm {
     template <typename T>
     static nlohmann::json Write(const T& value);
@@ -194,6 +239,21 @@ struct SaveForm {
         FieldWriter<T> writer{j, record};
         SaveFormFields<T>::Describe(writer);
         return j;
+    }
+    // The record as JSON text of its described fields, appended through `writer`: the JSON
+    // WriteRecord gives, without the DOM. Throws engine::JsonWriteError for text that is not UTF-8.
+    template <typename T>
+    static void WriteRecordText(engine::JsonWriter& writer, const T& record) {
+        writer.WriteFields<SaveFormText>(record, [](auto& f) { SaveFormFields<T>::Describe(f); });
+    }
+    template <typename T>
+    static std::string RecordText(const T& record) {
+        std::string text;
+        {
+            engine::JsonWriter writer(text);
+            WriteRecordText(writer, record);
+        }  // the writer trims its room for growth as it goes
+        return text;
     }
     // Reads every described field present in `j` into `record`; a field that cannot be read keeps
     // its value and is reported. A `j` that is not an object is reported as field "".

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tsl/ordered_map.h>
+
 #include <functional>
+#include <map>
+#include <unordered_map>
 
 #include "SceneTestComponents.h"
 
@@ -92,6 +96,13 @@ TEST_F(FieldReaderTest, ValuesOfTheWrongKindAreRefusedWithTheirPlace) {
         {"vector", R"([1, "a"])", As<std::vector<int>>(), "values.json: v[1]: expected an integer, got a string"},
         {"vector<bool>", "[true, 0]", As<std::vector<bool>>(), "values.json: v[1]: expected true or false, got an integer"},
         {"optional", R"("a")", As<std::optional<int>>(), "values.json: v: expected an integer, got a string"},
+        {"map", "[1]", As<std::map<std::string, int>>(), "values.json: v: expected an object, got an array"},
+        {"map", R"({"a": 1, "b": "two"})", As<std::map<std::string, int>>(),
+         "values.json: v.b: expected an integer, got a string"},
+        {"unordered map", R"({"x": {"lable": 1}})", As<std::unordered_map<std::string, Slot>>(),
+         "values.json: v.x.lable: unknown field (known: label, offset, marker)"},
+        {"ordered map", R"({"a": [1, 2]})", As<tsl::ordered_map<std::string, float>>(),
+         "values.json: v.a: expected a number, got an array"},
         {"from_json", R"({"item": 3})", As<Stock>(), "values.json: v: type must be string, but is number"},
         {"described", R"({"lable": "x"})", As<Slot>(),
          "values.json: v.lable: unknown field (known: label, offset, marker)"},
@@ -156,6 +167,16 @@ TEST_F(FieldReaderTest, ValuesAtTheEdgesOfTheirTypesAreAccepted) {
     TemplateRef named;
     read(R"({"template": "templates/Anything.json"})", named);
     EXPECT_EQ(named.File(), "templates/Anything.json") << "without a scene reader the file is only named";
+    std::map<std::string, int> counts{{"old", 1}};
+    read(R"({"b": 2, "a": 1})", counts);
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"a", 1}, {"b", 2}})) << "a map is replaced, not merged";
+    std::unordered_map<std::string, Price> prices;
+    read(R"({"cone": {"label": "cone", "amount": "1.25"}})", prices);
+    EXPECT_EQ(prices.at("cone").amount.cents, 125) << "described values inside a map";
+    tsl::ordered_map<std::string, std::vector<int>> lists;
+    read(R"({"z": [1], "a": []})", lists);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists.begin()->first, "a") << "in key order, the only order nlohmann keeps";
     Price price;
     read(R"({"label": "cone", "amount": "12.50"})", price);
     EXPECT_EQ(price.amount.cents, 1250) << "a reader of our own, inside a described record";

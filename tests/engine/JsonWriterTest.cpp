@@ -8,17 +8,20 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/FieldReader.h"
 #include "engine/JsonWriter.h"
-#include "engine/Record.h"
 
 using namespace engine;
 using nlohmann::json;
@@ -33,21 +36,16 @@ enum Plain { PlainZero, PlainOne, PlainTwo };
 // An enum saved by name through its own to_json: the writer must not write its number.
 enum class Named { North, South };
 void to_json(json& j, Named n) { j = n == Named::North ? "north" : "south"; }
-void from_json(const json& j, Named& n) { n = j == "north" ? Named::North : Named::South; }
 
-// No visitor, a hand-written to_json that does not follow the fields one to one.
+// No description, a hand-written to_json that does not follow the fields one to one.
 struct Opaque {
     int a = 0;
     int b = 0;
     bool operator==(const Opaque&) const = default;
 };
 void to_json(json& j, const Opaque& o) { j = json{{"sum", o.a + o.b}, {"parts", {o.a, o.b}}}; }
-void from_json(const json& j, Opaque& o) {
-    o.a = j.at("parts").at(0).get<int>();
-    o.b = j.at("parts").at(1).get<int>();
-}
 
-// A plain nlohmann record, without a visitor.
+// A plain nlohmann record, without a description.
 struct Legacy {
     std::string label;
     double weight = 0;
@@ -61,7 +59,9 @@ struct Ride {
     bool open = false;
     Mood mood = Mood::Calm;
     bool operator==(const Ride&) const = default;
-    PARK_RECORD(Ride, name, seats, speed, open, mood)
+    static void Describe(auto& f) {
+        f("name", &Ride::name)("seats", &Ride::seats)("speed", &Ride::speed)("open", &Ride::open)("mood", &Ride::mood);
+    }
 };
 
 struct Area {
@@ -73,11 +73,14 @@ struct Area {
     std::optional<Ride> planned;
     std::vector<std::optional<double>> readings;
     bool operator==(const Area&) const = default;
-    PARK_RECORD(Area, title, rides, flagship, prices, capacity, planned, readings)
+    static void Describe(auto& f) {
+        f("title", &Area::title)("rides", &Area::rides)("flagship", &Area::flagship)("prices", &Area::prices)(
+            "capacity", &Area::capacity)("planned", &Area::planned)("readings", &Area::readings);
+    }
 };
 
-// Fields of every other kind: types without a visitor, raw JSON, ordered and unordered maps,
-// fixed arrays, enums of several underlying types.
+// Fields of every other kind: types without a description, raw JSON, ordered and unordered
+// maps, fixed arrays, enums of several underlying types.
 struct Mixed {
     Opaque opaque;
     Legacy legacy;
@@ -94,47 +97,125 @@ struct Mixed {
     unsigned char byte = 0;
     int64_t big = 0;
     uint64_t huge = 0;
-    PARK_RECORD(Mixed, opaque, legacy, raw, ordered, byName, byNumber, triple, flags, small, sign, plain, named, byte,
-                big, huge)
+    static void Describe(auto& f) {
+        f("opaque", &Mixed::opaque)("legacy", &Mixed::legacy)("raw", &Mixed::raw)("ordered", &Mixed::ordered)(
+            "byName", &Mixed::byName)("byNumber", &Mixed::byNumber)("triple", &Mixed::triple)("flags", &Mixed::flags)(
+            "small", &Mixed::small)("sign", &Mixed::sign)("plain", &Mixed::plain)("named", &Mixed::named)(
+            "byte", &Mixed::byte)("big", &Mixed::big)("huge", &Mixed::huge);
+    }
 };
 
-// The macro in a private section: the writer must still reach the fields.
+// Private fields behind a public description: the writer must still reach them.
 class Secretive {
 public:
     Secretive() = default;
     explicit Secretive(int v) : hidden(v) {}
     int Hidden() const { return hidden; }
+    static void Describe(auto& f) { f("hidden", &Secretive::hidden); }
 
 private:
     int hidden = 0;
-    PARK_RECORD(Secretive, hidden)
 };
 
-// Derived from a record without stating its own fields, and with a to_json of its own: it is
-// not a record, and the writer must write it as nlohmann does, not as its base.
+// Derived from a described record, inheriting its Describe, with a to_json of its own: the
+// writer must write it as nlohmann does, not as its base.
 struct Premium : Ride {
     int price = 0;
 };
-void to_json(json& j, const Premium& p) {
-    to_json(j, static_cast<const Ride&>(p));
-    j["price"] = p.price;
-}
+void to_json(json& j, const Premium& p);
+
+// Derived, with a description of its own that takes in its base's.
+struct Deluxe : Ride {
+    std::string lounge;
+    bool operator==(const Deluxe&) const = default;
+    static void Describe(auto& f) { f.template Inherit<Ride>()("lounge", &Deluxe::lounge); }
+};
 
 template <class T>
 struct Box {
     T inside{};
-    PARK_RECORD(Box, inside)
+    static void Describe(auto& f) { f("inside", &Box::inside); }
 };
 
-static_assert(DescribedRecord<Ride>);
-static_assert(DescribedRecord<Secretive>);
-static_assert(DescribedRecord<Box<int>>);
-static_assert(!DescribedRecord<Premium>);
-static_assert(!DescribedRecord<Legacy>);
-static_assert(!DescribedRecord<int>);
+// Shared records: written as what they point at, null when empty.
+struct Shared {
+    std::shared_ptr<Ride> ride;
+    std::vector<std::shared_ptr<int>> counts;
+    static void Describe(auto& f) { f("ride", &Shared::ride)("counts", &Shared::counts); }
+};
+
+template <class T>
+concept TestRecord = WritesByDescription<T>;
+
+}  // namespace
+
+// The reference form of the test's described records: an object of the described fields, each
+// through nlohmann, built as a DOM, so the direct writer is checked against something that does
+// not share its code.
+namespace nlohmann {
+template <TestRecord T>
+struct adl_serializer<T> {
+    struct Builder {
+        json& j;
+        const T& record;
+        template <class M, class C>
+        Builder& operator()(std::string_view name, M C::*member) {
+            j[std::string(name)] = Reference(record.*member);
+            return *this;
+        }
+        template <class B>
+        Builder& Inherit() {
+            typename adl_serializer<B>::Builder base{j, record};
+            B::Describe(base);
+            return *this;
+        }
+    };
+    template <class M>
+    static json Reference(const M& value) {
+        if constexpr (json_writer_detail::IsSharedPtr<M>::value)
+            return value ? Reference(*value) : json(nullptr);
+        else if constexpr (json_writer_detail::IsSequence<M>::value && !std::is_same_v<M, std::vector<bool>>) {
+            json array = json::array();
+            for (const auto& element : value) array.push_back(Reference(element));
+            return array;
+        } else
+            return json(value);
+    }
+    static void to_json(json& j, const T& record) {
+        j = json::object();
+        Builder builder{j, record};
+        T::Describe(builder);
+    }
+};
+}  // namespace nlohmann
+
+namespace {
+
+void to_json(json& j, const Premium& p) {
+    j = json(static_cast<const Ride&>(p));
+    j["price"] = p.price;
+}
+
+// Reads `text` back through the field reader, as scene files and described save values are read.
+template <class T>
+T ReadBack(const std::string& text) {
+    const ReadEnv env;
+    T out{};
+    ReadValue(json::parse(text), out, ReadContext(env));
+    return out;
+}
+
+static_assert(WritesByDescription<Ride>);
+static_assert(WritesByDescription<Secretive>);
+static_assert(WritesByDescription<Box<int>>);
+static_assert(WritesByDescription<Deluxe>);
+static_assert(!WritesByDescription<Premium>);
+static_assert(!WritesByDescription<Legacy>);
+static_assert(!WritesByDescription<int>);
 static_assert(WritesJsonDirectly<Area>());
 static_assert(WritesJsonDirectly<std::vector<Ride>>());
 static_assert(WritesJsonDirectly<std::map<std::string, std::optional<Ride>>>());
+static_assert(WritesJsonDirectly<std::shared_ptr<Ride>>());
 static_assert(WritesJsonDirectly<std::string>());
 static_assert(WritesJsonDirectly<Mood>());
 static_assert(!WritesJsonDirectly<Named>());
@@ -353,6 +434,9 @@ TEST(JsonWriter, ContainersMatchNlohmann) {
         Make("a map", std::map<std::string, int>{{"b", 2}, {"a", 1}}),
         Make("map keys that need escapes",
              std::map<std::string, int>{{"say \"hi\"", 1}, {"new\nline", 2}, {"\xc3\xbc", 3}, {"", 4}}),
+        Make("map keys past the short-name copy", std::map<std::string, int>{{std::string(64, 'k'), 1},
+                                                                             {std::string(65, 'k'), 2},
+                                                                             {std::string(65, 'k') + "\"", 3}}),
         Make("an unordered map of records", std::unordered_map<std::string, Ride>{{"x", MakeRide(1)}, {"y", MakeRide(2)}},
              true),
         Make("an ordered map", ordered),
@@ -396,29 +480,51 @@ TEST(JsonWriter, RecordsMatchNlohmann) {
     static_cast<Ride&>(premium) = MakeRide(5);
     premium.price = 40;
 
+    Deluxe deluxe;
+    static_cast<Ride&>(deluxe) = MakeRide(6);
+    deluxe.lounge = "Sky";
+
+    Shared shared{std::make_shared<Ride>(MakeRide(2)), {std::make_shared<int>(4), nullptr}};
+
     ExpectSameAsNlohmann({
         Make("a flat record", MakeRide(3), true),
         Make("a record with nested records, vectors, maps and optionals", full, true),
         Make("the same, everything empty", Area{}),
         Make("a vector of records", std::vector<Ride>{MakeRide(1), MakeRide(2)}, true),
-        Make("fields without a visitor, raw JSON, maps of all kinds, enums", mixed, true),
-        Make("a record whose macro is private", Secretive(42)),
+        Make("fields without a description, raw JSON, maps of all kinds, enums", mixed, true),
+        Make("a record with private fields", Secretive(42)),
         Make("a class derived from a record with its own to_json", premium, true),
+        Make("a class derived from a record with a description that takes in its base's", deluxe, true),
         Make("a record template", Box<std::vector<std::string>>{{"a", "b"}}),
         Make("a record in a record template", Box<Ride>{MakeRide(7)}, true),
+        Make("shared pointers, full and empty", shared, true),
+        Make("an empty shared record", Shared{}),
     });
 
-    // And they load back through the macro's from_json to what was written.
-    EXPECT_EQ(json::parse(JsonWriter::ToText(MakeRide(3))).get<Ride>(), MakeRide(3));
+    // And they read back through the field reader (the same description) to what was written.
+    EXPECT_EQ(ReadBack<Ride>(JsonWriter::ToText(MakeRide(3))), MakeRide(3));
     Area noNan = full;
     noNan.readings[2] = 2.5;
-    EXPECT_EQ(json::parse(JsonWriter::ToText(noNan)).get<Area>(), noNan);
-    EXPECT_EQ(json::parse(JsonWriter::ToText(Secretive(42))).get<Secretive>().Hidden(), 42);
+    EXPECT_EQ(ReadBack<Area>(JsonWriter::ToText(noNan)), noNan);
+    EXPECT_EQ(ReadBack<Secretive>(JsonWriter::ToText(Secretive(42))).Hidden(), 42);
+    EXPECT_EQ(ReadBack<Deluxe>(JsonWriter::ToText(deluxe)), deluxe);
+    const Shared back = ReadBack<Shared>(JsonWriter::ToText(shared));
+    ASSERT_NE(back.ride, nullptr);
+    EXPECT_EQ(*back.ride, MakeRide(2));
+    ASSERT_EQ(back.counts.size(), 2u);
+    EXPECT_EQ(*back.counts[0], 4);
+    EXPECT_EQ(back.counts[1], nullptr);
 }
 
 TEST(JsonWriter, ARecordIsWrittenCompactInFieldOrder) {
     EXPECT_EQ(JsonWriter::ToText(Ride{"Wheel", 40, 2.5f, true, Mood::Angry}),
               R"({"name":"Wheel","seats":40,"speed":2.5,"open":true,"mood":7})");
+    Deluxe deluxe;
+    deluxe.name = "Loop";
+    deluxe.lounge = "Sky";
+    EXPECT_EQ(JsonWriter::ToText(deluxe),
+              R"({"name":"Loop","seats":0,"speed":0.0,"open":false,"mood":0,"lounge":"Sky"})")
+        << "the base's fields first, where Inherit stands";
 }
 
 TEST(JsonWriter, AppendsToWhatTheStringHeld) {
@@ -442,6 +548,125 @@ TEST(JsonWriter, ErrorsInsideARecordPassOut) {
     Mixed mixed;
     mixed.raw = std::string("\xff");
     EXPECT_THROW(JsonWriter::ToText(mixed), json::type_error);
+}
+
+// ---- forms -----------------------------------------------------------------------------------
+
+// A form of its own: strings in capitals, and Ride by another description (only its name).
+struct Shouting {
+    template <class T>
+    static constexpr bool Writes = std::is_same_v<T, std::string> || std::is_same_v<T, Ride>;
+    template <class T>
+    static void Write(JsonWriter& writer, const T& value) {
+        if constexpr (std::is_same_v<T, std::string>) {
+            std::string upper = value;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            writer.WriteString(upper);
+        } else {
+            writer.WriteFields<Shouting>(value, [](auto& f) { f("name", &Ride::name); });
+        }
+    }
+};
+
+TEST(JsonWriterForms, AFormReachesEveryValueAValueHolds) {
+    Area area;
+    area.title = "north";
+    area.rides = {Ride{"wheel", 1, 1, true, Mood::Calm}};
+    area.flagship.name = "loop";
+    area.prices = {{"cone", 2}};
+    area.planned = Ride{"drop", 2, 2, false, Mood::Happy};
+    std::string text;
+    JsonWriter(text).WriteIn<Shouting>(area);
+    EXPECT_EQ(text, R"({"title":"NORTH","rides":[{"name":"WHEEL"}],"flagship":{"name":"LOOP"},"prices":{"cone":2},)"
+                    R"("capacity":null,"planned":{"name":"DROP"},"readings":[]})")
+        << "fields, elements, optionals; map keys are names and stay as they are";
+
+    const std::map<std::string, std::string> byName{{"k", "value"}};
+    const std::shared_ptr<std::string> shared = std::make_shared<std::string>("pointed");
+    EXPECT_EQ(JsonWriter::ToText(byName), R"({"k":"value"})") << "the default form is untouched";
+    std::string more;
+    {
+        JsonWriter writer(more);
+        writer.BeginArray();
+        writer.WriteIn<Shouting>(byName);
+        writer.WriteIn<Shouting>(shared);
+        writer.WriteIn<Shouting>(std::vector<std::string>{"a", "b"});
+        writer.EndArray();
+    }
+    EXPECT_EQ(more, R"([{"k":"VALUE"},"POINTED",["A","B"]])");
+}
+
+// ---- writing by hand ----------------------------------------------------------------------------
+
+TEST(JsonWriterStructure, CommasAndNestingAreTheWritersJob) {
+    std::string text;
+    {
+        JsonWriter writer(text);
+        writer.BeginObject();
+        writer.Name("a");
+        writer.WriteInteger(1);
+        writer.Name("say \"hi\"");
+        writer.BeginArray();
+        writer.WriteBool(true);
+        writer.BeginObject();
+        writer.EndObject();
+        writer.BeginArray();
+        writer.EndArray();
+        writer.Write(Ride{"r", 1, 0.5f, false, Mood::Calm});
+        writer.WriteJson(json{{"raw", nullptr}});
+        writer.EndArray();
+        writer.Name("z");
+        writer.WriteString("end");
+        writer.EndObject();
+        EXPECT_TRUE(writer.Complete());
+    }
+    EXPECT_EQ(text, R"({"a":1,"say \"hi\"":[true,{},[],{"name":"r","seats":1,"speed":0.5,"open":false,"mood":0},)"
+                    R"({"raw":null}],"z":"end"})");
+    EXPECT_TRUE(json::accept(text));
+}
+
+TEST(JsonWriterStructure, WritingOutOfOrderIsRefused) {
+    const struct {
+        const char* what;
+        std::function<void(JsonWriter&)> write;
+    } cases[] = {
+        {"a value in an object without a name", [](JsonWriter& w) { w.BeginObject(); w.WriteInteger(1); }},
+        {"a record in an object without a name", [](JsonWriter& w) { w.BeginObject(); w.Write(MakeRide(1)); }},
+        {"a name at the top", [](JsonWriter& w) { w.Name("a"); }},
+        {"a name in an array", [](JsonWriter& w) { w.BeginArray(); w.Name("a"); }},
+        {"two names in a row", [](JsonWriter& w) { w.BeginObject(); w.Name("a"); w.Name("b"); }},
+        {"an object closed after a name", [](JsonWriter& w) { w.BeginObject(); w.Name("a"); w.EndObject(); }},
+        {"an array closed as an object", [](JsonWriter& w) { w.BeginArray(); w.EndObject(); }},
+        {"an object closed as an array", [](JsonWriter& w) { w.BeginObject(); w.EndArray(); }},
+        {"a close with nothing open", [](JsonWriter& w) { w.EndArray(); }},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        JsonWriter writer(text);
+        EXPECT_THROW(c.write(writer), JsonWriteError) << c.what;
+    }
+}
+
+TEST(JsonWriterStructure, CompleteMeansExactlyOneWholeValue) {
+    const struct {
+        const char* what;
+        std::function<void(JsonWriter&)> write;
+        bool complete;
+    } cases[] = {
+        {"nothing", [](JsonWriter&) {}, false},
+        {"a number", [](JsonWriter& w) { w.WriteInteger(3); }, true},
+        {"a record", [](JsonWriter& w) { w.Write(MakeRide(2)); }, true},
+        {"an empty array", [](JsonWriter& w) { w.BeginArray(); w.EndArray(); }, true},
+        {"two values", [](JsonWriter& w) { w.WriteInteger(3); w.WriteNull(); }, false},
+        {"an open array", [](JsonWriter& w) { w.BeginArray(); w.WriteInteger(1); }, false},
+        {"a name waiting for its value", [](JsonWriter& w) { w.BeginObject(); w.Name("a"); }, false},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        JsonWriter writer(text);
+        c.write(writer);
+        EXPECT_EQ(writer.Complete(), c.complete) << c.what;
+    }
 }
 
 // ---- round trips of every number --------------------------------------------------------------

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "engine/Record.h"
 #include "engine/SaveFiles.h"
 
 using namespace engine;
@@ -59,9 +58,9 @@ void from_json(const json& j, Partial& p) {
 
 struct Exploding {};
 void to_json(json&, const Exploding&) { throw std::runtime_error("cannot encode an Exploding"); }
-void from_json(const json&, Exploding&) {}
 
-// Written directly by JsonWriter; holds a nlohmann-only record, which goes through to_json.
+// Described: written directly by JsonWriter and read by its description; holds a nlohmann-only
+// record, which goes through to_json and from_json.
 struct Stall {
     static constexpr std::string_view TypeName = "Stall";
     std::string name;
@@ -70,14 +69,28 @@ struct Stall {
     std::optional<Visitor> keeper;
     std::map<std::string, int> stock;
     bool operator==(const Stall&) const = default;
-    PARK_RECORD(Stall, name, price, tags, keeper, stock)
+    static void Describe(auto& f) {
+        f("name", &Stall::name)("price", &Stall::price)("tags", &Stall::tags)("keeper", &Stall::keeper)(
+            "stock", &Stall::stock);
+    }
 };
+
+// Stall as a file holds it, built by hand.
+json Expected(const Stall& s) {
+    return {{"name", s.name}, {"price", s.price}, {"tags", s.tags},
+            {"keeper", s.keeper ? json(*s.keeper) : json(nullptr)}, {"stock", s.stock}};
+}
+json Expected(const std::map<std::string, Stall>& stalls) {
+    json j = json::object();
+    for (const auto& [key, stall] : stalls) j[key] = Expected(stall);
+    return j;
+}
 
 // A directly written record with a field whose to_json throws.
 struct Booby {
     int armed = 1;
     Exploding trap;
-    PARK_RECORD(Booby, armed, trap)
+    static void Describe(auto& f) { f("armed", &Booby::armed)("trap", &Booby::trap); }
 };
 
 Stall MakeStall(int i, size_t tagCount = 2) {
@@ -526,6 +539,35 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
     cases.push_back({"a directly written record with a field whose to_json throws", std::string(SaveFiles::DefaultFile),
                      "booby", [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
                      [] { return SaveFiles::Save("booby", Booby{}); }});
+    // A writer callback that does not write exactly one whole value, or throws.
+    const auto arrangeWritten = [](SaveFilesTest&) {
+        ASSERT_TRUE(SaveFiles::Save("old", 1));
+        ASSERT_TRUE(SaveFiles::SaveWith("written", [](JsonWriter& w) { w.WriteString("before"); }));
+    };
+    cases.push_back({"a writer callback that writes nothing", std::string(SaveFiles::DefaultFile), "written",
+                     arrangeWritten, [] { return SaveFiles::SaveWith("written", [](JsonWriter&) {}); }});
+    cases.push_back({"a writer callback that writes two values", std::string(SaveFiles::DefaultFile), "written",
+                     arrangeWritten, [] {
+                         return SaveFiles::SaveWith("written", [](JsonWriter& w) {
+                             w.WriteInteger(1);
+                             w.WriteInteger(2);
+                         });
+                     }});
+    cases.push_back({"a writer callback that leaves an object open", std::string(SaveFiles::DefaultFile), "written",
+                     arrangeWritten, [] {
+                         return SaveFiles::SaveWith("written", [](JsonWriter& w) {
+                             w.BeginObject();
+                             w.Name("a");
+                             w.WriteInteger(1);
+                         });
+                     }});
+    cases.push_back({"a writer callback that throws", std::string(SaveFiles::DefaultFile), "written", arrangeWritten,
+                     [] {
+                         return SaveFiles::SaveWith("written", [](JsonWriter& w) {
+                             w.BeginArray();
+                             throw std::runtime_error("the record changed under the writer");
+                         });
+                     }});
     cases.push_back({"a key that is not UTF-8", std::string(SaveFiles::DefaultFile), "\xff",
                      [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
                      [] { return SaveFiles::Save("\xff", MakeStall(1)); }});
@@ -792,15 +834,16 @@ TEST_F(SaveFilesTest, KeysSavedDirectlyAndThroughNlohmannShareOneFile) {
     ASSERT_TRUE(SaveFiles::Save("prices", prices));
     ASSERT_TRUE(SaveFiles::Save("say \"hi\"\n\xc3\xbc", std::string("odd key")));
 
-    json want = {{"stall", MakeStall(3)},  {"stalls", stalls}, {"visitor", visitor}, {"raw", {{"z", 1}, {"a", {true, nullptr}}}},
-                 {"count", 7},             {"prices", prices}, {"say \"hi\"\n\xc3\xbc", "odd key"}};
+    json want = {{"stall", Expected(MakeStall(3))}, {"stalls", Expected(stalls)}, {"visitor", visitor},
+                 {"raw", {{"z", 1}, {"a", {true, nullptr}}}}, {"count", 7}, {"prices", prices},
+                 {"say \"hi\"\n\xc3\xbc", "odd key"}};
     EXPECT_EQ(ParseFile(File()), want);
 
     // Saving one key again changes that key only, on disk and in the cache.
     stalls["south"].tags.push_back("new");
     ASSERT_TRUE(SaveFiles::Save("stalls", stalls));
     ASSERT_TRUE(SaveFiles::Save("visitor", Visitor{"Bo", 1, 0.5f, Mood::Calm, {}}));
-    want["stalls"] = stalls;
+    want["stalls"] = Expected(stalls);
     want["visitor"] = Visitor{"Bo", 1, 0.5f, Mood::Calm, {}};
     EXPECT_EQ(ParseFile(File()), want);
 
@@ -820,7 +863,7 @@ TEST_F(SaveFilesTest, KeysSavedDirectlyAndThroughNlohmannShareOneFile) {
     }
 }
 
-TEST_F(SaveFilesTest, ADirectlySavedRecordLoadsAsNlohmannWouldReadIt) {
+TEST_F(SaveFilesTest, ADescribedRecordLoadsByItsDescription) {
     ASSERT_TRUE(SaveFiles::Save("stall", MakeStall(1)));
     // Wrong types give the default and an error, as for any other value.
     {
@@ -829,7 +872,8 @@ TEST_F(SaveFilesTest, ADirectlySavedRecordLoadsAsNlohmannWouldReadIt) {
         EXPECT_EQ(SaveFiles::Load("stall", std::vector<int>{9}), std::vector<int>{9});
         EXPECT_EQ(log.Count(LogLevel::Error), 2u);
     }
-    // A PARK_RECORD from an older file takes defaults for the fields it lacks.
+    // A described record from an older file takes defaults for the fields it lacks (not the
+    // values it had: the read starts from a fresh record).
     WriteBytes(File(), R"({"stall": {"name": "Old", "tags": ["a"]}})");
     Stall existing = MakeStall(7);
     ASSERT_TRUE(SaveFiles::LoadInto("stall", existing));
@@ -838,6 +882,77 @@ TEST_F(SaveFilesTest, ADirectlySavedRecordLoadsAsNlohmannWouldReadIt) {
     WriteBytes(File(), R"({"stall": {"keeper": null}, "other": {"keeper": {"name": "K"}}})");
     EXPECT_EQ(SaveFiles::Load("stall", MakeStall(1)).keeper, std::nullopt);
     EXPECT_EQ(SaveFiles::Load("other", Stall{}).keeper, (Visitor{"K", 10, 1.0f, Mood::Calm, {}}));
+}
+
+TEST_F(SaveFilesTest, ADescribedRecordIsReadStrictlyAndAsAWholeValue) {
+    const struct {
+        const char* what;
+        const char* stall;  // the saved value
+        const char* error;  // part of the logged reason
+    } cases[] = {
+        {"a field of the wrong kind", R"({"name": "A", "price": "cheap"})", "price: expected a number, got a string"},
+        {"a member that is no field", R"({"name": "A", "prize": 2})", "prize: unknown field"},
+        {"an element of the wrong kind", R"({"tags": ["a", 3]})", "tags[1]: expected a string, got an integer"},
+        {"not an object", R"([1, 2])", "expected an object, got an array"},
+    };
+    fs::create_directories(dataDir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(File(), std::string(R"({"stall": )") + c.stall + "}");
+        LogCapture log;
+        EXPECT_EQ(SaveFiles::Load("stall", MakeStall(4)), MakeStall(4)) << "the whole value falls back";
+        Stall existing = MakeStall(5);
+        EXPECT_FALSE(SaveFiles::LoadInto("stall", existing));
+        EXPECT_EQ(existing, MakeStall(5)) << "left exactly as it was";
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, c.error));
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, "cannot be read as Stall"));
+    }
+    // Lists, optionals, shared pointers and maps of described records are read by description too.
+    const std::vector<Stall> list{MakeStall(1), MakeStall(2)};
+    ASSERT_TRUE(SaveFiles::Save("list", list));
+    ASSERT_TRUE(SaveFiles::Save("maybe", std::optional<Stall>(MakeStall(3))));
+    ASSERT_TRUE(SaveFiles::Save("shared", std::make_shared<Stall>(MakeStall(4))));
+    ASSERT_TRUE(SaveFiles::Save("none", std::shared_ptr<Stall>()));
+    SaveFiles::ClearCache();
+    EXPECT_EQ(SaveFiles::Load("list", std::vector<Stall>{}), list);
+    EXPECT_EQ(SaveFiles::Load("maybe", std::optional<Stall>{}), MakeStall(3));
+    const auto shared = SaveFiles::Load("shared", std::shared_ptr<Stall>{});
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(*shared, MakeStall(4));
+    EXPECT_EQ(SaveFiles::Load("none", std::make_shared<Stall>()), nullptr) << "null is no record";
+}
+
+TEST_F(SaveFilesTest, AWriterCallbackSavesItsTextAsWritten) {
+    ASSERT_TRUE(SaveFiles::Save("before", 1));
+    ASSERT_TRUE(SaveFiles::SaveWith("form", [](JsonWriter& w) {
+        w.BeginObject();
+        w.Name("pairs");
+        w.BeginArray();
+        for (int i = 0; i < 2; ++i) {
+            w.BeginObject();
+            w.Name("Key");
+            w.WriteInteger(i);
+            w.Name("Value");
+            w.WriteString(i == 0 ? "zero" : "one");
+            w.EndObject();
+        }
+        w.EndArray();
+        w.EndObject();
+    }));
+    const std::string text = R"({"pairs":[{"Key":0,"Value":"zero"},{"Key":1,"Value":"one"}]})";
+    EXPECT_NE(ReadBytes(File()).find(R"("form":)" + text), std::string::npos) << "the text goes in as written";
+    EXPECT_EQ(SaveFiles::LoadJson("form"), json::parse(text));
+    EXPECT_EQ(SaveFiles::Load("before", 0), 1);
+
+    // Inside a batch it waits for the batch, like any save.
+    {
+        SaveFiles::Batch batch;
+        ASSERT_TRUE(SaveFiles::SaveWith("form", [](JsonWriter& w) { w.Write(MakeStall(2)); }));
+        EXPECT_EQ(ParseFile(File())["form"], json::parse(text)) << "not written yet";
+        EXPECT_EQ(SaveFiles::Load("form", Stall{}), MakeStall(2)) << "but read back already";
+    }
+    SaveFiles::ClearCache();
+    EXPECT_EQ(SaveFiles::Load("form", Stall{}), MakeStall(2));
 }
 
 TEST_F(SaveFilesTest, ACachedValueReadsAsTheFileWould) {
@@ -905,7 +1020,7 @@ TEST_F(SaveFilesTest, KeysFromAnotherWritersFileKeepTheirValueAndTheirText) {
 
         ASSERT_TRUE(SaveFiles::Save("added", MakeStall(1)));
         json withAdded = want;
-        withAdded["added"] = MakeStall(1);
+        withAdded["added"] = Expected(MakeStall(1));
         const std::string rewritten = ReadBytes(File());
         EXPECT_EQ(json::parse(rewritten), withAdded) << rewritten;
         for (const std::string& spelling : f.kept)
