@@ -389,8 +389,8 @@ TEST(PlannerTasks, TasksAreHandedOutInTheOrderTheyWereMade) {
     EXPECT_EQ(p.planner.CanICraftAnything(), nullptr) << "every task is full";
 
     ResourceCollectorAbility& collector = *p.worker->Collector();
-    while (p.planner.GetCollectData(p.kiosk->GetTransform()))
-        p.planner.WhatResourceToCollect(&p.kiosk->GetTransform(), collector, true);
+    for (int take = 0; take < 4; ++take) p.planner.WhatResourceToCollect(&p.kiosk->GetTransform(), collector, true);
+    EXPECT_EQ(p.planner.GetCollectData(p.kiosk->GetTransform()), nullptr) << "3, 3, 3 and 1 taken";
     EXPECT_EQ(p.planner.CanICollectAnything(), &p.cup->GetTransform());
 }
 
