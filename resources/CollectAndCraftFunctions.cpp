@@ -150,7 +150,8 @@ CollectAndCraftFunctions::CraftItemNeedCondition CollectAndCraftFunctions::Check
                                   HaveStoragesThisResource(price.resourceType, price.count, &craftItem),
                                   NeedConditionType::collectableResource});
         // 3. Inventory amounts.
-        const auto inventoryPrices = craftItem.GetCraftPrices(next, data->GetIPricesFromNeedInventoryResourceList(), true);
+        const auto inventoryPrices =
+            craftItem.GetCraftPrices(next, data->GetIPricesFromNeedInventoryResourceList(), true);
         if (!inventoryPrices.empty()) {
             const std::shared_ptr<InventorySavingData> inventory = GetInventorySavingData();
             for (const auto& [price, entry] : inventoryPrices) {
@@ -159,7 +160,8 @@ CollectAndCraftFunctions::CraftItemNeedCondition CollectAndCraftFunctions::Check
                 const float have = inventory && inventoryType
                                        ? inventory->GetInventoryCount(*inventoryType, price.resourceType)
                                        : 0.0f;
-                conditions.push_back({price.resourceType, price.count, have >= price.count, NeedConditionType::inventory});
+                conditions.push_back(
+                    {price.resourceType, price.count, have >= price.count, NeedConditionType::inventory});
             }
         }
     }
@@ -185,7 +187,9 @@ void CollectAndCraftFunctions::RemoveResourceProducerFromList(ResourceType type,
 void CollectAndCraftFunctions::SortResourceList() {
     std::erase_if(activeResourceProducersList, [](const auto& pair) { return pair.second.IsNull(); });
     std::stable_sort(activeResourceProducersList.begin(), activeResourceProducersList.end(),
-                     [](const auto& a, const auto& b) { return ProducerPriority(a.second) > ProducerPriority(b.second); });
+                     [](const auto& a, const auto& b) {
+                         return ProducerPriority(a.second) > ProducerPriority(b.second);
+                     });
 }
 
 void CollectAndCraftFunctions::AddResourceCollector(AbstractUnit* unit) {
@@ -387,9 +391,8 @@ CollectablesItemCount CollectAndCraftFunctions::WhatResourceToCollectForCraft(
     return TakeFirstEntry(task->collectables, resourceCollectorAbility, isTakeTask);
 }
 
-CollectablesItemCount CollectAndCraftFunctions::WhatResourceToCollect(engine::Transform* target,
-                                                                      ResourceCollectorAbility& resourceCollectorAbility,
-                                                                      bool isTakeTask) {
+CollectablesItemCount CollectAndCraftFunctions::WhatResourceToCollect(
+    engine::Transform* target, ResourceCollectorAbility& resourceCollectorAbility, bool isTakeTask) {
     if (!target) return {};
     auto it = collectDatas.find(engine::Ref<engine::Transform>(target));
     if (it == collectDatas.end()) return {};

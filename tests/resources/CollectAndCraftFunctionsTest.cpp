@@ -330,7 +330,8 @@ TEST(PlannerCollecting, ACraftTaskHandsOutItsListAndOutlivesItsLastEntry) {
     ResourceCollectorAbility& collector = *p.worker->Collector();
     p.planner.AddNewCraftTask(*p.kiosk);
     std::vector<float> taken;
-    for (int i = 0; i < 4; ++i) taken.push_back(p.planner.WhatResourceToCollectForCraft(*p.kiosk, collector, true).count);
+    for (int i = 0; i < 4; ++i)
+        taken.push_back(p.planner.WhatResourceToCollectForCraft(*p.kiosk, collector, true).count);
     EXPECT_EQ(taken, (std::vector<float>{3, 3, 3, 1}));
     ASSERT_NE(p.planner.GetCraftData(*p.kiosk), nullptr) << "a craft task lives until its item completes";
     EXPECT_TRUE(p.planner.GetCraftData(*p.kiosk)->collectables.empty());
@@ -477,7 +478,8 @@ TEST(PlannerNeeds, TheFirstUnmetConditionOfTheNextLevelIsAnswered) {
          {ResourceType::Turnstile, 1, false, NeedConditionType::craftItem}},
         {"tools there, money short: the inventory price", 1, 1, 10, 10, 0, 99,
          {Money, 100, false, NeedConditionType::inventory}},
-        {"all met: the first condition", 1, 1, 10, 10, 0, 100, {Tool, 20, true, NeedConditionType::collectableResource}},
+        {"all met: the first condition", 1, 1, 10, 10, 0, 100,
+         {Tool, 20, true, NeedConditionType::collectableResource}},
         {"level 1 needs no turnstile: the storage price", 0, 0, 4, 4, 0, 50,
          {Tool, 10, false, NeedConditionType::collectableResource}},
     };
@@ -490,7 +492,8 @@ TEST(PlannerNeeds, TheFirstUnmetConditionOfTheNextLevelIsAnswered) {
         EXPECT_EQ(p.planner.CheckCraftItemNeedConditions(*p.kiosk), c.expected) << c.what;
     }
     Planner p;
-    EXPECT_EQ(p.planner.CheckCraftItemNeedConditions(*p.turnstile), (C{ResourceType::none, 0, true, NeedConditionType::none}))
+    EXPECT_EQ(p.planner.CheckCraftItemNeedConditions(*p.turnstile),
+              (C{ResourceType::none, 0, true, NeedConditionType::none}))
         << "an item that needs nothing";
 }
 
@@ -602,6 +605,22 @@ TEST(PlannerUnits, UnitsJoinWhenTheyComeAliveAndNeverStayOnceGone) {
     EXPECT_EQ(p.planner.CanICraftAnything(), p.cup) << "the place of the unit that went is free again";
 }
 
+TEST(PlannerUnits, UnitsThatWokeBeforeThePlannerAreFoundAtItsCreation) {
+    TempDataDir data;
+    Engine engine(PlannerSettings());
+    RegisterPlannerTestTypes();
+    Scene& scene = engine.CreateScene("Level");
+    scene.BeginBatch();
+    scene.CreateGameObject("Early")->AddComponent<TestUnit>();  // first in scene order: wakes first
+    auto* gate = scene.CreateGameObject("Initializer")->AddComponent<Initializer>();
+    gate->systemRefs.resize(1);
+    auto* planner = scene.CreateGameObject("Planner")->AddComponent<CollectAndCraftFunctions>();
+    scene.CreateGameObject("Later")->AddComponent<TestUnit>();
+    scene.EndBatch();
+    EXPECT_TRUE(gate->isInitializeDone);
+    EXPECT_EQ(Names(planner->resourceCollectorsList), (std::vector<std::string>{"Early", "Later"}));
+}
+
 // ---- producers ---------------------------------------------------------------------------------
 
 TEST(PlannerProducers, ProducersAreKeptByPriorityHighestFirstAndTiesKeepTheirOrder) {
@@ -636,5 +655,6 @@ TEST(PlannerProducers, ProducersAreKeptByPriorityHighestFirstAndTiesKeepTheirOrd
     Destroy(&high->GetGameObject());
     p.engine.Tick(0.02);
     p.planner.SortResourceList();
-    EXPECT_EQ(order(), (std::vector<std::string>{"AlsoHigh/tool", "Middle/tool", "Low/tool"})) << "a gone producer is dropped";
+    EXPECT_EQ(order(), (std::vector<std::string>{"AlsoHigh/tool", "Middle/tool", "Low/tool"}))
+        << "a gone producer is dropped";
 }

@@ -103,7 +103,8 @@ TEST(CraftItemsRecordSaving, ASaveTakesEveryItemOfThePlannerInOrder) {
     record->SaveData(true, false);
     std::vector<std::string> ids;
     for (const auto& [id, data] : record->pairs) ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"Backpack", "StorageA", "StorageB", "StorageC", "Kiosk", "Turnstile", "Cup"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"Backpack", "StorageA", "StorageB", "StorageC", "Kiosk", "Turnstile",
+                                             "Cup"}));
     EXPECT_EQ(record->pairs.at("StorageB").collectedList, (Counts{{Tool, 3}}));
     EXPECT_EQ(record->pairs.at("Backpack").level, 1);
     EXPECT_EQ(ReadSaveFile(SaveFiles::DefaultFile), nullptr) << "collected, not written";

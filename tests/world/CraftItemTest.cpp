@@ -60,7 +60,8 @@ std::shared_ptr<CraftItemSO> Asset(std::vector<Entry> entries, float coef = 1,
     auto asset = std::make_shared<CraftItemSO>();
     asset->craftItem = ResourceType::IceCreamKiosk;
     for (const Entry& e : entries)
-        asset->needResourceList.push_back(std::make_shared<NeedResource>(CollectablesItemCount(e.type, e.count), e.fromLevel));
+        asset->needResourceList.push_back(
+            std::make_shared<NeedResource>(CollectablesItemCount(e.type, e.count), e.fromLevel));
     asset->craftParams->coef = coef;
     asset->craftParams->coefOverridesList = std::move(overrides);
     return asset;
@@ -314,8 +315,10 @@ TEST(CraftItemDeliveries, ADeliveryAddsToTheCollectedListAndIsAnnounced) {
     Watcher watcher;
     kiosk->AddObjectObserver(watcher);
     std::vector<std::string> heard;
-    kiosk->OnReceiveResource.Add([&](ResourceType t, float c) { heard.push_back(fmt::format("receive {} {}", ToString(t), c)); });
-    kiosk->OnResourceCountChanged.Add([&](ResourceType t, float c) { heard.push_back(fmt::format("count {} {}", ToString(t), c)); });
+    kiosk->OnReceiveResource.Add(
+        [&](ResourceType t, float c) { heard.push_back(fmt::format("receive {} {}", ToString(t), c)); });
+    kiosk->OnResourceCountChanged.Add(
+        [&](ResourceType t, float c) { heard.push_back(fmt::format("count {} {}", ToString(t), c)); });
     kiosk->ReceiveResource(Tool, 2, false);
     kiosk->ReceiveResource(Money, 1, false);
     kiosk->ReceiveResource(Tool, 1.5f, false);

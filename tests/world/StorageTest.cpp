@@ -77,7 +77,8 @@ TEST(StorageSpace, FreeAndFillingSpaceCountTheReservationAsked) {
         if (c.stock > 0) storage.ReceiveResource(c.type, c.stock, false);
         if (c.fill > 0) storage.ReserveResource(c.type, c.fill, StorageReserveType::fill, nullptr);
         if (c.takeKiosk > 0) storage.ReserveResource(c.type, c.takeKiosk, StorageReserveType::take, &s.kiosk);
-        if (c.takeTurnstile > 0) storage.ReserveResource(c.type, c.takeTurnstile, StorageReserveType::take, &s.turnstile);
+        if (c.takeTurnstile > 0)
+            storage.ReserveResource(c.type, c.takeTurnstile, StorageReserveType::take, &s.turnstile);
         EXPECT_EQ(storage.GetStorageFreeSpace(c.type, c.kind), c.free) << c.what;
         EXPECT_EQ(storage.GetStorageFillingSpace(c.type, c.kind), c.filling) << c.what;
     }
