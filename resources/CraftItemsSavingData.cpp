@@ -1,10 +1,57 @@
 #include "resources/CraftItemsSavingData.h"
 
+#include "resources/CollectAndCraftFunctions.h"
+#include "world/AbstractCraftItem.h"
+
 namespace game {
 
-void CraftItemsSavingData::SaveData(bool /*collectParams*/, bool isSave) {
+void CraftItemsSavingData::LoadData() {
+    CollectAndCraftFunctions* planner = CollectAndCraftFunctions::shared.Get();
+    if (!planner) return;  // nothing crafts in a level without a planner
+    if (followedPlanner.Get() == planner) return;  // loading again must not save every craft twice
+    if (CollectAndCraftFunctions* previous = followedPlanner.Get()) previous->OnItemCrafted.Remove(craftedListener);
+    std::weak_ptr<AbstractSavingData> weak = weak_from_this();
+    craftedListener = planner->OnItemCrafted.Add([weak](AbstractCraftItem* item) {
+        auto self = std::static_pointer_cast<CraftItemsSavingData>(weak.lock());
+        if (self && item) self->SaveCraftItemState(*item);
+    });
+    followedPlanner = planner;
+}
+
+void CraftItemsSavingData::SaveData(bool collectParams, bool isSave) {
     if (SavingIsOff()) return;
+    if (collectParams)
+        if (CollectAndCraftFunctions* planner = CollectAndCraftFunctions::shared.Get())
+            for (const engine::Ref<AbstractCraftItem>& ref : planner->craftItemsList)
+                if (AbstractCraftItem* item = ref.Get()) AddDataToPair(*item);
     if (isSave) SaveDataObject();
+}
+
+void CraftItemsSavingData::AddDataToPair(AbstractCraftItem& craftItem) {
+    CraftItemData data;
+    data.collectedList = craftItem.GetCollectedList();
+    data.id = craftItem.GetID();
+    data.isInImproveProgress = craftItem.isInImproveProgress;
+    data.level = craftItem.level;
+    data.name = craftItem.GetName();
+    data.remainSeconds = craftItem.craftTimer.GetRemainSeconds();
+    pairs.insert_or_assign(data.id, std::move(data));
+}
+
+void CraftItemsSavingData::SaveCraftItemState(AbstractCraftItem& craftItem) {
+    AddDataToPair(craftItem);
+    SaveData(false, true);
+}
+
+std::optional<CraftItemsSavingData::CraftItemData> CraftItemsSavingData::GetCraftItemState(
+    AbstractCraftItem& craftItem) const {
+    auto it = pairs.find(craftItem.GetID());
+    if (it == pairs.end()) return std::nullopt;
+    const CraftItemData& data = it->second;
+    craftItem.SetCollectedList(data.collectedList);
+    craftItem.isInImproveProgress = data.isInImproveProgress;
+    craftItem.level = data.level;
+    return data;
 }
 
 }  // namespace game

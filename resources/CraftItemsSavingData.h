@@ -3,19 +3,29 @@
 // resources, whether assembling is under way and the craft timer's remaining seconds. Saved under
 // "CraftItemsSavingData" in the default file; writes at once when asked.
 //
-// Collecting the items' states (SaveData with collectParams, AddDataToPair, SaveCraftItemState),
-// restoring them (GetCraftItemState) and following the planner's crafted items (LoadData) need
-// the craft items and the planner, and come with them.
+// It follows the planner: LoadData subscribes SaveCraftItemState to the planner's OnItemCrafted
+// (once however often the record loads), so every finished level is written at once. SaveData
+// with collectParams first takes the state of every item of the planner's list. Craft items
+// restore themselves from it in their start step (GetCraftItemState).
+//
+// The entry keeps a copy of the item's collected list taken by AddDataToPair, and a restore gives
+// the item a copy of the stored one: the record and the items never share a list.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/Ref.h"
+#include "foundation/Action.h"
 #include "resources/AbstractSavingData.h"
 #include "resources/CollectablesItemCount.h"
 #include "resources/SaveForm.h"
 
 namespace game {
+
+class AbstractCraftItem;
+class CollectAndCraftFunctions;
 
 class CraftItemsSavingData : public DescribedSavingData<CraftItemsSavingData> {
 public:
@@ -42,11 +52,27 @@ public:
 
     static void Describe(auto& f) { f("pairs", &CraftItemsSavingData::pairs); }
 
-    // Nothing while saving is off; writes at once when isSave.
+    // Subscribes SaveCraftItemState to the planner's OnItemCrafted; nothing more when already
+    // subscribed to that planner; nothing without a planner.
+    void LoadData() override;
+    // Nothing while saving is off; with collectParams AddDataToPair for every item of the
+    // planner's craftItemsList, in order; writes at once when isSave.
     void SaveData(bool collectParams, bool isSave) override;
+    // The item's state under its ID (replacing an older entry): level, collected list,
+    // in-progress flag, ID, object name and the craft timer's remaining seconds.
+    void AddDataToPair(AbstractCraftItem& craftItem);
+    // AddDataToPair, then SaveData(false, true).
+    void SaveCraftItemState(AbstractCraftItem& craftItem);
+    // None when the item's ID is not stored; else gives the item the stored collected list,
+    // in-progress flag and level, and answers the entry.
+    std::optional<CraftItemData> GetCraftItemState(AbstractCraftItem& craftItem) const;
     // True when it holds entries (the sense the craft-item record has always had; nothing asks).
     bool IsDataEmpty() override { return !pairs.empty(); }
     void ResetData(bool /*flag*/) override { pairs.clear(); }
+
+private:
+    engine::Ref<CollectAndCraftFunctions> followedPlanner;  // whose OnItemCrafted it hears; not saved
+    ListenerId craftedListener = 0;
 };
 
 }  // namespace game

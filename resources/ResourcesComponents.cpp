@@ -2,11 +2,13 @@
 
 #include "engine/ComponentRegistry.h"
 #include "resources/AbstractSavingManager.h"
+#include "resources/CollectAndCraftFunctions.h"
 
 namespace game {
 
 void RegisterResourcesComponents(engine::ComponentRegistry& registry) {
     registry.RegisterBase<AbstractSavingManager>("AbstractSavingManager");
+    registry.Register<CollectAndCraftFunctions>("CollectAndCraftFunctions");
 }
 
 }  // namespace game

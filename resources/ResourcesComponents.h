@@ -1,6 +1,6 @@
 #pragma once
-// The resource model's components that scene files may name (as references: the saving manager
-// is abstract, each game registers its own concrete one).
+// The resource model's components that scene files may name: the planner, and the saving manager
+// as a reference (it is abstract: each game registers its own concrete one).
 
 namespace engine {
 class ComponentRegistry;

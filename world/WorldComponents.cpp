@@ -1,10 +1,21 @@
 #include "world/WorldComponents.h"
 
 #include "engine/ComponentRegistry.h"
+#include "world/AbstractCraftItem.h"
+#include "world/AbstractResourceProducer.h"
+#include "world/AbstractStorage.h"
+#include "world/AbstractUnit.h"
 #include "world/DebugTools.h"
 
 namespace game {
 
-void RegisterWorldComponents(engine::ComponentRegistry& registry) { registry.Register<DebugTools>("DebugTools"); }
+void RegisterWorldComponents(engine::ComponentRegistry& registry) {
+    registry.Register<DebugTools>("DebugTools");
+    // Abstract bases: found by references and type tests; the games register their subclasses.
+    registry.RegisterBase<AbstractCraftItem>("AbstractCraftItem");
+    registry.RegisterBase<AbstractStorage>("AbstractStorage");
+    registry.RegisterBase<AbstractResourceProducer>("AbstractResourceProducer");
+    registry.RegisterBase<AbstractUnit>("AbstractUnit");
+}
 
 }  // namespace game
