@@ -5,10 +5,7 @@
 
 #include "engine/AssetRegistry.h"
 #include "engine/ComponentRegistry.h"
-#include "foundation/FoundationComponents.h"
-#include "resources/ResourcesAssets.h"
-#include "resources/ResourcesComponents.h"
-#include "world/WorldComponents.h"
+#include "park/GameContent.h"
 
 std::string DefaultContentDirectory(const char* argv0) {
     namespace fs = std::filesystem;
@@ -23,10 +20,5 @@ std::string DefaultContentDirectory(const char* argv0) {
 }
 
 void RegisterContentComponents(engine::ComponentRegistry& registry) {
-    engine::RegisterEngineComponents(registry);
-    game::RegisterFoundationComponents(registry);
-    // Data assets are not components: their types go to the asset registry that the loader reads.
-    game::RegisterResourcesAssets(engine::AssetRegistry::Global());
-    game::RegisterResourcesComponents(registry);
-    game::RegisterWorldComponents(registry);
+    game::RegisterGameContent(registry, engine::AssetRegistry::Global());
 }

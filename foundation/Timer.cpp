@@ -24,7 +24,9 @@ void Timer::StartTimer(float newDuration, bool isResetTimerCounter) {
     span = std::chrono::duration_cast<Span>(endTime - Now());
     active_ = true;
     if (timerCounter == 0 || isResetTimerCounter)
-        timerCounter = static_cast<int>(static_cast<double>(newDuration) / StepSeconds());
+        // In single precision, as durations are floats: 0.7 s / 0.02 s is 35 steps, where the
+        // double quotient of the float 0.7 (34.99999...) would truncate to 34.
+        timerCounter = static_cast<int>(newDuration / static_cast<float>(StepSeconds()));
     done_ = false;
 }
 

@@ -56,6 +56,8 @@ TEST(Timer, CounterModeExpiresAfterDurationOverStepTimesCount) {
         {"50 steps at count 1", 1.0f, 1, 50},
         {"shorter than one step", 0.01f, 1, 1},
         {"count larger than the steps left", 0.1f, 7, 1},
+        {"0.7 s is 35 steps, not 34", 0.7f, 1, 35},
+        {"2.3 s is 115 steps", 2.3f, 1, 115},
     };
     for (const Case& c : cases) {
         Fixture f;

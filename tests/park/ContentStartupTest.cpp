@@ -7,9 +7,13 @@
 #include "engine/Log.h"
 #include "engine/NavMesh.h"
 #include "engine/SceneManager.h"
-#include "foundation/FoundationComponents.h"
+#include "engine/AssetRegistry.h"
+#include "park/GameContent.h"
 #include "foundation/Initializer.h"
 #include "foundation/Main.h"
+#include "resources/CollectAndCraftFunctions.h"
+#include "foundation/SharedObjects.h"
+#include "foundation/ObjectPoolSystem.h"
 #include "support/TempDataDir.h"
 
 using namespace engine;
@@ -21,7 +25,7 @@ TEST(ContentStartup, TheLoadingSceneLoadsTheParkAndTheGateOpens) {
     settings.contentDir = PARK_CONTENT_DIR;
     Engine engine(settings);
     LogCapture log;
-    RegisterFoundationComponents(ComponentRegistry::Global());
+    RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global());
     ASSERT_TRUE(SceneManager::LoadScene("Loading Scene"));
     int frames = 0;
     while (SceneManager::GetActiveSceneName() != "Park" && frames < 500) {
@@ -35,6 +39,11 @@ TEST(ContentStartup, TheLoadingSceneLoadsTheParkAndTheGateOpens) {
     auto* gate = engine.GetActiveScene()->FindObjectOfType<Initializer>();
     ASSERT_NE(gate, nullptr);
     EXPECT_TRUE(gate->isInitializeDone);
+    EXPECT_EQ(gate->sharedObjectsReadyList.size(), gate->systemRefs.size());
+    Scene& level = *engine.GetActiveScene();
+    EXPECT_NE(level.FindObjectOfType<SharedObjects>(), nullptr);
+    EXPECT_NE(level.FindObjectOfType<ObjectPoolSystem>(), nullptr);
+    EXPECT_NE(level.FindObjectOfType<CollectAndCraftFunctions>(), nullptr);
     ASSERT_TRUE(Main::shared);
     EXPECT_NE(Main::shared->GetWorldGO(), nullptr);
     EXPECT_TRUE(Main::shared->mainCamera);

@@ -1,0 +1,20 @@
+#include "park/GameContent.h"
+
+#include "engine/AssetRegistry.h"
+#include "engine/ComponentRegistry.h"
+#include "foundation/FoundationComponents.h"
+#include "resources/ResourcesAssets.h"
+#include "resources/ResourcesComponents.h"
+#include "world/WorldComponents.h"
+
+namespace game {
+
+void RegisterGameContent(engine::ComponentRegistry& components, engine::AssetRegistry& assets) {
+    engine::RegisterEngineComponents(components);
+    RegisterFoundationComponents(components);
+    RegisterResourcesAssets(assets);
+    RegisterResourcesComponents(components);
+    RegisterWorldComponents(components);
+}
+
+}  // namespace game
