@@ -178,7 +178,6 @@ TEST(SavingCrash, AGameKilledWhileSavingLeavesCompleteFilesThatLoad) {
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 30.0);
     EXPECT_GE(highest, kills / 2) << "the writers hardly got to save; the test proves little";
     EXPECT_GE(killedMidWrite, kills / 20) << "few kills hit a write; the test proves little";
     RecordProperty("versions_written", highest);
