@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Log.h"
 #include "engine/SaveFiles.h"
 
@@ -89,27 +90,7 @@ std::string JsonBytes() {
     return bytes;
 }
 
-void SyncDirectory(const fs::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) std::abort();
-    ::close(fd);
-}
-
-// The durable replace done by hand: temporary file, write, fsync, rename, directory fsync.
-void WriteByHand(const std::string& bytes, const fs::path& target) {
-    fs::path temp = target;
-    temp += ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) std::abort();
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) std::abort();
-    if (::rename(temp.c_str(), target.c_str()) != 0) std::abort();
-    SyncDirectory(target.parent_path());
-}
+using bench::WriteByHand;
 
 // The baseline: the bytes are ready, only the I/O is timed.
 void HandWritten(benchmark::State& state) {
@@ -155,21 +136,6 @@ BENCHMARK(SaveRecord)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SaveRecordThroughJson)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteRecordText)->Unit(benchmark::kMicrosecond);
 
-// Console output plus the real time per iteration of each benchmark (the median when run with
-// --benchmark_repetitions).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> microseconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                microseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,11 +147,11 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto& us = reporter.microseconds;
+    const auto& us = reporter.times;
     std::printf("\nrecord file: %zu bytes (%zu through nlohmann's DOM)\n", FileBytes().size(), JsonBytes().size());
     if (us.count("HandWritten") && us.count("HandWrittenWithJson") && us.count("SaveRecord")) {
         const double save = us.at("SaveRecord");

@@ -20,6 +20,7 @@
 
 #include "engine/Engine.h"
 #include "engine/JsonWriter.h"
+#include "BenchSupport.h"
 #include "engine/Log.h"
 #include "engine/SaveFiles.h"
 #include "foundation/Initializer.h"
@@ -119,27 +120,7 @@ fs::path& BenchDirectory() {
     return directory;
 }
 
-void SyncDirectory(const fs::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) std::abort();
-    ::close(fd);
-}
-
-// The durable replace done by hand: temporary file, write, fsync, rename, directory fsync.
-void WriteByHand(const std::string& bytes, const fs::path& target) {
-    fs::path temp = target;
-    temp += ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) std::abort();
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) std::abort();
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) std::abort();
-    if (::rename(temp.c_str(), target.c_str()) != 0) std::abort();
-    SyncDirectory(target.parent_path());
-}
+using bench::WriteByHand;
 
 std::string ReadAll(const fs::path& path) {
     std::string bytes;
@@ -261,19 +242,6 @@ BENCHMARK(HandWrittenOncePerFile)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandWrittenSameWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadAll)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> microseconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                microseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,11 +253,11 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto& us = reporter.microseconds;
+    const auto& us = reporter.times;
     const Files& f = SavedFiles();
     std::printf("\nrecords: %zu bytes in the default file (%d keys, written once by SaveAllData), %zu in the "
                 "producers' file\n",

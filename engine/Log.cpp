@@ -59,6 +59,20 @@ void Log::SetFile(const std::string& path) {
 
 void Log::SetConsoleLevel(LogLevel level) { State().console->set_level(ToSpd(level)); }
 
+std::string PrintableText(std::string_view text) {
+    constexpr size_t shown = 64;
+    std::string out;
+    for (char c : text.substr(0, shown)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            out += fmt::format("\\x{:02x}", u);
+        else
+            out += c;
+    }
+    if (text.size() > shown) out += fmt::format("... ({} characters)", text.size());
+    return out;
+}
+
 LogCapture::LogCapture() { State().captures.push_back(this); }
 
 LogCapture::~LogCapture() {

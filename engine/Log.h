@@ -40,6 +40,10 @@ public:
     static void SetConsoleLevel(LogLevel level);
 };
 
+// `text` as it can stand in a log line (outside names, keys): control characters escaped, more
+// than 64 characters cut, with the length said.
+std::string PrintableText(std::string_view text);
+
 struct LogEntry {
     LogLevel level;
     std::string message;

@@ -85,24 +85,10 @@ State& TheState() {
 
 std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// A name as it can be shown in a log line: control characters escaped, long names cut.
-std::string Printable(std::string_view name) {
-    constexpr size_t shown = 64;
-    std::string out;
-    for (char c : name.substr(0, shown)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f)
-            out += fmt::format("\\x{:02x}", u);
-        else
-            out += c;
-    }
-    if (name.size() > shown) out += fmt::format("... ({} characters)", name.size());
-    return out;
-}
 
 bool CheckName(std::string_view file) {
     if (SaveFiles::IsSafeFileName(file)) return true;
-    Log::Error("SaveFiles: refused the unsafe file name \"{}\"", Printable(file));
+    Log::Error("SaveFiles: refused the unsafe file name \"{}\"", PrintableText(file));
     return false;
 }
 

@@ -22,19 +22,6 @@ bool DebugMode() {
 
 std::string SnapshotFileOf(const std::string& key) { return "SaveFile_" + key + ".es3"; }
 
-std::string PrintableName(std::string_view name) {
-    constexpr size_t shown = 64;
-    std::string out;
-    for (char c : name.substr(0, shown)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f)
-            out += fmt::format("\\x{:02x}", u);
-        else
-            out += c;
-    }
-    if (name.size() > shown) out += fmt::format("... ({} characters)", name.size());
-    return out;
-}
 
 void AbstractSavingData::Init(AbstractSavingManager* manager) { savingManager = manager; }
 
@@ -97,7 +84,7 @@ void AbstractSavingData::SaveDataObject(const std::string& key) {
     const std::string file = SnapshotFileName(key);
     if (!engine::SaveFiles::IsSafeFileName(file)) {
         engine::Log::Error("{}: refused the snapshot key \"{}\": \"{}\" cannot be a save file name", GetTypeName(),
-                           PrintableName(key), PrintableName(file));
+                           engine::PrintableText(key), engine::PrintableText(file));
         return;
     }
     Write(file);

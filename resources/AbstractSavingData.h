@@ -133,8 +133,4 @@ private:
 // "SaveFile_" + key + ".es3": the snapshot file of the records kept in the default file.
 std::string SnapshotFileOf(const std::string& key);
 
-// A name from outside text as it can be shown in a log line: control characters escaped, long
-// names cut.
-std::string PrintableName(std::string_view name);
-
 }  // namespace game

@@ -160,7 +160,7 @@ bool AbstractSavingManager::IsUsableSnapshotKey(const std::string& key) const {
     for (const std::string& file : files)
         if (!engine::SaveFiles::IsSafeFileName(file)) {
             engine::Log::Error("{}: refused the snapshot key \"{}\": \"{}\" cannot be a save file name", GetName(),
-                               PrintableName(key), PrintableName(file));
+                               engine::PrintableText(key), engine::PrintableText(file));
             return false;
         }
     return true;
