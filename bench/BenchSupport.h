@@ -9,8 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/Log.h"
+#include "engine/SaveFiles.h"
 
 namespace bench {
 
@@ -49,5 +53,24 @@ public:
         }
     }
 };
+
+// Runs the registered benchmarks with the save library in a fresh data directory under /tmp
+// (`name` names it); the real time per iteration of each, by function name, or none when the
+// directory cannot be made or the arguments are wrong.
+inline std::optional<std::map<std::string, double>> RunSaveBenchmarks(int& argc, char** argv, const char* name,
+                                                                      std::filesystem::path& directory) {
+    std::string pattern = std::string("/tmp/park-bench-") + name + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return std::nullopt;
+    directory = pattern;
+    engine::SaveFiles::SetDataDirectory(directory);
+    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return std::nullopt;
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.times;
+}
 
 }  // namespace bench

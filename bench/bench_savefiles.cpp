@@ -139,19 +139,9 @@ BENCHMARK(WriteRecordText)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/park-bench-savefiles-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    BenchDirectory() = pattern;
-    SaveFiles::SetDataDirectory(BenchDirectory());
-    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto& us = reporter.times;
+    const auto times = bench::RunSaveBenchmarks(argc, argv, "savefiles", BenchDirectory());
+    if (!times) return 1;
+    const auto& us = *times;
     std::printf("\nrecord file: %zu bytes (%zu through nlohmann's DOM)\n", FileBytes().size(), JsonBytes().size());
     if (us.count("HandWritten") && us.count("HandWrittenWithJson") && us.count("SaveRecord")) {
         const double save = us.at("SaveRecord");

@@ -245,19 +245,9 @@ BENCHMARK(LoadAll)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    char pattern[] = "/tmp/park-bench-saving-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    BenchDirectory() = pattern;
-    SaveFiles::SetDataDirectory(BenchDirectory());
-    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const auto& us = reporter.times;
+    const auto times = bench::RunSaveBenchmarks(argc, argv, "saving", BenchDirectory());
+    if (!times) return 1;
+    const auto& us = *times;
     const Files& f = SavedFiles();
     std::printf("\nrecords: %zu bytes in the default file (%d keys, written once by SaveAllData), %zu in the "
                 "producers' file\n",
