@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/AssetRegistry.h"
-#include "engine/ComponentRegistry.h"
+#include "engine/data/AssetRegistry.h"
+#include "engine/data/ComponentRegistry.h"
 #include "park/GameContent.h"
 
 std::string DefaultContentDirectory(const char* argv0) {

@@ -19,11 +19,11 @@
 #include <unistd.h>
 
 #include "app/Content.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
-#include "engine/SceneManager.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
+#include "engine/scene/SceneManager.h"
 #include "foundation/SceneLoader.h"
 
 namespace {

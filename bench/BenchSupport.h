@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
 
 namespace bench {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/Engine.h"
+#include "engine/scene/Engine.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/JsonWriter.h"
+#include "engine/scene/Engine.h"
+#include "engine/data/JsonWriter.h"
 #include "BenchSupport.h"
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
 #include "foundation/Initializer.h"
 #include "foundation/Main.h"
 #include "resources/AbstractSavingManager.h"

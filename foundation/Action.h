@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Guard.h"
+#include "engine/core/Guard.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The errors that the framework raises instead of answering (the engine's guard logs them with the
-// object's name and carries on, see engine/Guard.h). Each says what was asked and why it failed.
+// object's name and carries on, see engine/core/Guard.h). Each says what was asked and why it failed.
 
 #include <stdexcept>
 #include <string>

@@ -18,9 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Guard.h"
-#include "engine/Ref.h"
-#include "engine/TypeName.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Ref.h"
+#include "engine/core/TypeName.h"
 
 namespace game {
 

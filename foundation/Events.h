@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 #include "foundation/EventBus.h"
 #include "resources/ResourceType.h"
 

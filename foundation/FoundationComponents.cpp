@@ -1,6 +1,6 @@
 #include "foundation/FoundationComponents.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/data/ComponentRegistry.h"
 #include "foundation/IDHelper.h"
 #include "foundation/IDManager.h"
 #include "foundation/Initializer.h"

@@ -1,7 +1,7 @@
 #pragma once
 // IDManager: a component without fields or behaviour; kept so that scenes may name it.
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/Guard.h"
-#include "engine/Log.h"
-#include "engine/TypeName.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeName.h"
 
 namespace game {
 namespace {

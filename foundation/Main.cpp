@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/NavMesh.h"
-#include "engine/Physics.h"
-#include "engine/SaveFiles.h"
-#include "engine/SceneManager.h"
-#include "engine/TouchCamera.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/physics/Physics.h"
+#include "engine/data/SaveFiles.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/input/TouchCamera.h"
 #include "foundation/EventBus.h"
 #include "foundation/IAgentCirclePoint.h"
 #include "resources/NeedResource.h"

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/Ref.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/GameObject.h"
+#include "engine/core/Ref.h"
 #include "foundation/Action.h"
 #include "foundation/MainRefs.h"
 #include "resources/CollectablesItemCount.h"

@@ -1,7 +1,7 @@
 #include "foundation/MainRefs.h"
 
-#include "engine/Log.h"
-#include "engine/TypeName.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeName.h"
 #include "foundation/Initializer.h"
 
 namespace game {

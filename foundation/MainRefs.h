@@ -10,9 +10,9 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "engine/Component.h"
-#include "engine/Ref.h"
-#include "engine/Scene.h"
+#include "engine/scene/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Scene.h"
 
 namespace game {
 

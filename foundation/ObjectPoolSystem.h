@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/GameObject.h"
-#include "engine/ObjectPool.h"
-#include "engine/Ref.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/ObjectPool.h"
+#include "engine/core/Ref.h"
 #include "foundation/MainRefs.h"
 #include "foundation/PoolableGameObjectProvider.h"
 

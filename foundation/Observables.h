@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Ref.h"
-#include "engine/Transform.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Transform.h"
 #include "foundation/Action.h"
 #include "foundation/EnumNames.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/TemplateRef.h"
+#include "engine/scene/Component.h"
+#include "engine/data/TemplateRef.h"
 
 namespace game {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
 
 namespace game {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/Ref.h"
-#include "engine/Transform.h"
-#include "engine/UI.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/UI.h"
 #include "foundation/MainRefs.h"
 #include "foundation/Timer.h"
 

@@ -5,7 +5,7 @@
 
 #include <tsl/ordered_map.h>
 
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 
 namespace game {
 

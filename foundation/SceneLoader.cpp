@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "foundation/SharedObjects.h"
 
-#include "engine/Random.h"
+#include "engine/core/Random.h"
 
 namespace game {
 

@@ -11,11 +11,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Scene.h"
-#include "engine/TemplateRef.h"
+#include "engine/scene/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Scene.h"
+#include "engine/data/TemplateRef.h"
 #include "foundation/MainRefs.h"
 #include "foundation/PrefabType.h"
 #include "resources/GameObjectRecords.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Guard.h"
+#include "engine/core/Guard.h"
 
 namespace game {
 

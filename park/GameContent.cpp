@@ -1,7 +1,7 @@
 #include "park/GameContent.h"
 
-#include "engine/AssetRegistry.h"
-#include "engine/ComponentRegistry.h"
+#include "engine/data/AssetRegistry.h"
+#include "engine/data/ComponentRegistry.h"
 #include "foundation/FoundationComponents.h"
 #include "resources/ResourcesAssets.h"
 #include "resources/ResourcesComponents.h"

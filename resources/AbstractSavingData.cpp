@@ -1,8 +1,8 @@
 #include "resources/AbstractSavingData.h"
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
 #include "foundation/Main.h"
 #include "resources/AbstractSavingManager.h"
 #include "world/DebugTools.h"

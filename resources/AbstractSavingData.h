@@ -42,9 +42,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/JsonWriter.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/data/JsonWriter.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Routine.h"
 #include "resources/SaveForm.h"
 
 namespace game {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/Engine.h"
-#include "engine/Guard.h"
-#include "engine/SaveFiles.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Guard.h"
+#include "engine/data/SaveFiles.h"
+#include "engine/scene/SceneManager.h"
 #include "foundation/Main.h"
 #include "resources/ResourceProducersSavingData.h"
 

@@ -41,8 +41,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/TypeName.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeName.h"
 #include "foundation/Errors.h"
 #include "foundation/MainRefs.h"
 #include "foundation/Timer.h"

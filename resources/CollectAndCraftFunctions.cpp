@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/Log.h"
-#include "engine/Scene.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
 #include "foundation/FloatCompare.h"
 #include "resources/AbstractSavingManager.h"
 #include "resources/IResourceProducerSOData.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "engine/Ref.h"
-#include "engine/Transform.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Transform.h"
 #include "resources/CollectablesItemCount.h"
 
 namespace game {

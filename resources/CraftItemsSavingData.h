@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 #include "foundation/Action.h"
 #include "resources/AbstractSavingData.h"
 #include "resources/CollectablesItemCount.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/GameObject.h"
-#include "engine/Ref.h"
-#include "engine/TemplateRef.h"
+#include "engine/scene/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/data/TemplateRef.h"
 
 namespace game {
 

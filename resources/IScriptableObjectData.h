@@ -14,7 +14,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/DataAsset.h"
+#include "engine/data/DataAsset.h"
 #include "foundation/Errors.h"
 #include "resources/NeedResource.h"
 #include "resources/ResourceTypeRecords.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "engine/GameObject.h"
-#include "engine/Ref.h"
+#include "engine/scene/GameObject.h"
+#include "engine/core/Ref.h"
 #include "resources/NeedResource.h"
 #include "resources/TaggedParameters.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/TemplateRef.h"
+#include "engine/data/TemplateRef.h"
 #include "resources/ResourceType.h"
 
 namespace game {

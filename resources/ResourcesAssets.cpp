@@ -1,6 +1,6 @@
 #include "resources/ResourcesAssets.h"
 
-#include "engine/AssetRegistry.h"
+#include "engine/data/AssetRegistry.h"
 #include "resources/CraftItemSO.h"
 #include "resources/RequiredResourcesSO.h"
 #include "resources/ResourceProducerSO.h"

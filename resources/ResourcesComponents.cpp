@@ -1,6 +1,6 @@
 #include "resources/ResourcesComponents.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/data/ComponentRegistry.h"
 #include "resources/AbstractSavingManager.h"
 #include "resources/CollectAndCraftFunctions.h"
 

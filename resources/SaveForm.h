@@ -44,7 +44,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/JsonWriter.h"
+#include "engine/data/JsonWriter.h"
 
 namespace game {
 
@@ -188,7 +188,7 @@ template <typename T>
 concept Described = requires(AnyField& f) { SaveFormFields<T>::Describe(f); };
 }  // namespace saveform_detail
 
-// SaveForm's rules for engine::JsonWriter (a form, see engine/JsonWriter.h): the writer does
+// SaveForm's rules for engine::JsonWriter (a form, see engine/data/JsonWriter.h): the writer does
 // bools, integers, enums, strings and vectors itself, and these write the rest as Write does.
 struct SaveFormText {
     template <typename T>

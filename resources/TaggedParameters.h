@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/DataAsset.h"
+#include "engine/data/DataAsset.h"
 #include "foundation/Errors.h"
 #include "resources/AdditionalParameters.h"
 

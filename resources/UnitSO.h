@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/DataAsset.h"
+#include "engine/data/DataAsset.h"
 #include "resources/TaggedParameters.h"
 
 namespace game {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/DataAsset.h"
+#include "engine/data/DataAsset.h"
 #include "resources/ResourceType.h"
 #include "resources/TaggedParameters.h"
 

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Scene.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
 #include "foundation/EventBus.h"
 #include "foundation/Events.h"
 #include "foundation/FloatCompare.h"

@@ -40,9 +40,9 @@
 
 #include <tsl/ordered_map.h>
 
-#include "engine/GameObject.h"
-#include "engine/Ref.h"
-#include "engine/TemplateRef.h"
+#include "engine/scene/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/data/TemplateRef.h"
 #include "foundation/Action.h"
 #include "foundation/IIDExtention.h"
 #include "foundation/MainRefs.h"

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/Log.h"
-#include "engine/Random.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "resources/CollectAndCraftFunctions.h"
 
 namespace game {

@@ -19,8 +19,8 @@
 
 #include <tsl/ordered_map.h>
 
-#include "engine/Ref.h"
-#include "engine/Transform.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Transform.h"
 #include "foundation/Action.h"
 #include "foundation/Errors.h"
 #include "foundation/IIDExtention.h"

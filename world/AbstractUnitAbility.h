@@ -6,7 +6,7 @@
 // A subclass sets its type in SetAbilityType and calls SetAbilityType() from its own
 // constructor: a base constructor cannot reach the subclass's override.
 
-#include "engine/Ref.h"
+#include "engine/core/Ref.h"
 #include "world/AbilityType.h"
 
 namespace game {

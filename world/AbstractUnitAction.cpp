@@ -1,6 +1,6 @@
 #include "world/AbstractUnitAction.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "world/AbstractUnit.h"
 
 namespace game {

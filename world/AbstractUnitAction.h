@@ -11,8 +11,8 @@
 
 #include <memory>
 
-#include "engine/Ref.h"
-#include "engine/Transform.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Transform.h"
 #include "world/UnitActionType.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "world/DebugTools.h"
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "resources/AbstractSavingManager.h"
 #include "resources/InventorySavingData.h"
 

@@ -15,9 +15,9 @@
 
 #include <tsl/ordered_map.h>
 
-#include "engine/GameObject.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/scene/Routine.h"
 #include "foundation/Observables.h"
 #include "resources/CollectablesItemCount.h"
 #include "world/AbstractUnitAbility.h"

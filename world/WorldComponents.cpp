@@ -1,6 +1,6 @@
 #include "world/WorldComponents.h"
 
-#include "engine/ComponentRegistry.h"
+#include "engine/data/ComponentRegistry.h"
 #include "world/AbstractCraftItem.h"
 #include "world/AbstractResourceProducer.h"
 #include "world/AbstractStorage.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "SceneTestComponents.h"
-#include "engine/AssetLoader.h"
-#include "engine/AssetRegistry.h"
+#include "engine/data/AssetLoader.h"
+#include "engine/data/AssetRegistry.h"
 
 using namespace engine;
 using namespace scenetest;

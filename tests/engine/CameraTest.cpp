@@ -6,9 +6,9 @@
 #include <glm/gtx/string_cast.hpp>
 
 #include "PhysicsScene.h"
-#include "engine/Camera.h"
-#include "engine/Physics.h"
-#include "engine/Screen.h"
+#include "engine/scene/Camera.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Screen.h"
 
 using namespace engine;
 using namespace physics_test;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "SceneTestComponents.h"
-#include "engine/Container.h"
-#include "engine/Installer.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Container.h"
+#include "engine/scene/Installer.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneManager.h"
 
 using namespace engine;
 

@@ -1,14 +1,14 @@
 // Every engine component a content scene may name reads its fields from a scene file and works.
 #include <gtest/gtest.h>
 
-#include "engine/Camera.h"
-#include "engine/Collider.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/NavMesh.h"
-#include "engine/Physics.h"
-#include "engine/SceneReader.h"
-#include "engine/TouchCamera.h"
-#include "engine/UI.h"
+#include "engine/scene/Camera.h"
+#include "engine/physics/Collider.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/physics/Physics.h"
+#include "engine/data/SceneReader.h"
+#include "engine/input/TouchCamera.h"
+#include "engine/ui/UI.h"
 
 using namespace engine;
 

@@ -20,8 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/FieldReader.h"
-#include "engine/JsonWriter.h"
+#include "engine/data/FieldReader.h"
+#include "engine/data/JsonWriter.h"
 
 using namespace engine;
 using nlohmann::json;

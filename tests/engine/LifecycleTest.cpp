@@ -1,8 +1,8 @@
 // The lifecycle order, activation, deferred destroy and weak handles, through the real loop.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
 
 using namespace engine;
 

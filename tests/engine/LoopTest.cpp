@@ -3,7 +3,7 @@
 
 #include <numeric>
 
-#include "engine/Engine.h"
+#include "engine/scene/Engine.h"
 
 using namespace engine;
 

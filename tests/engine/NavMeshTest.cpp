@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "engine/Collider.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/NavMesh.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavMesh.h"
 
 using namespace engine;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/ObjectPool.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/ObjectPool.h"
 
 using namespace engine;
 

@@ -6,7 +6,7 @@
 #include <glm/gtx/string_cast.hpp>
 
 #include "PhysicsScene.h"
-#include "engine/Physics.h"
+#include "engine/physics/Physics.h"
 
 using namespace engine;
 using namespace physics_test;

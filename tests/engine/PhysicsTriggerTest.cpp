@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "PhysicsScene.h"
-#include "engine/Log.h"
-#include "engine/Physics.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
 
 using namespace engine;
 using namespace physics_test;

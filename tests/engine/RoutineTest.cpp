@@ -1,8 +1,8 @@
 // Routines and tasks on the real loop: waits, nesting, stopping with the owner, cancellation.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
 
 using namespace engine;
 

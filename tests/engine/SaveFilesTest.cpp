@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

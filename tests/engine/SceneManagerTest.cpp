@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "SceneTestComponents.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneManager.h"
 
 using namespace engine;
 using namespace scenetest;

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "SceneTestComponents.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 using namespace engine;
 using namespace scenetest;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Collider.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/SceneReader.h"
-#include "engine/TemplateRef.h"
+#include "engine/physics/Collider.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/scene/Engine.h"
+#include "engine/data/SceneReader.h"
+#include "engine/data/TemplateRef.h"
 
 namespace scenetest {
 

@@ -7,8 +7,8 @@
 #include <glm/gtx/string_cast.hpp>
 
 #include "PhysicsScene.h"
-#include "engine/Camera.h"
-#include "engine/TouchCamera.h"
+#include "engine/scene/Camera.h"
+#include "engine/input/TouchCamera.h"
 
 using namespace engine;
 using namespace physics_test;

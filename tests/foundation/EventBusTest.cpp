@@ -1,8 +1,8 @@
 // The event bus: priority order, targets, changes of the list during delivery, dead subscribers.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
 #include "foundation/Events.h"
 
 using namespace engine;

@@ -2,8 +2,8 @@
 // creation step, the log texts, GetRef's cache and the staged start hooks.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
 #include "foundation/Initializer.h"
 
 using namespace engine;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneManager.h"
 #include "foundation/FoundationComponents.h"
 #include "foundation/IDHelper.h"
 #include "foundation/Initializer.h"

@@ -1,9 +1,9 @@
 // The bar widget: fills and texts, and following a timer to its expiry.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/UI.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/UI.h"
 #include "foundation/ProgressBarUI.h"
 
 using namespace engine;

@@ -1,8 +1,8 @@
 // Timers in both modes on the real physics steps, and one-shot listener lists.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
 #include "foundation/Timer.h"
 #include "foundation/UnsubscribingDelegate.h"
 

@@ -2,12 +2,12 @@
 // the gate, with nothing logged as an error.
 #include <gtest/gtest.h>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/NavMesh.h"
-#include "engine/SceneManager.h"
-#include "engine/AssetRegistry.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/data/AssetRegistry.h"
 #include "park/GameContent.h"
 #include "foundation/Initializer.h"
 #include "foundation/Main.h"

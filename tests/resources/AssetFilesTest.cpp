@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ResourcesTestSupport.h"
-#include "engine/AssetLoader.h"
-#include "engine/SceneReader.h"
+#include "engine/data/AssetLoader.h"
+#include "engine/data/SceneReader.h"
 #include "resources/RequiredResourcesSO.h"
 #include "resources/ResourceProducerSO.h"
 

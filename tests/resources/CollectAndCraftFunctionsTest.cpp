@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneManager.h"
 #include "resources/CollectAndCraftFunctions.h"
 #include "resources/InventorySavingData.h"
 #include "support/PlannerLevel.h"

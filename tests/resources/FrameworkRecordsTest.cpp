@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
 #include "support/FrameworkSavingManager.h"
 #include "support/TempDataDir.h"
 

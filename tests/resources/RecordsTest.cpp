@@ -6,8 +6,8 @@
 #include <any>
 
 #include "ResourcesTestSupport.h"
-#include "engine/FieldReader.h"
-#include "engine/Scene.h"
+#include "engine/data/FieldReader.h"
+#include "engine/scene/Scene.h"
 #include "foundation/Main.h"
 #include "resources/CraftParameters.h"
 #include "resources/DataStructures.h"

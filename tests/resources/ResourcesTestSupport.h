@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AssetRegistry.h"
-#include "engine/Component.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
+#include "engine/data/AssetRegistry.h"
+#include "engine/scene/Component.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/scene/Engine.h"
 #include "resources/CraftItemSO.h"
 #include "resources/ResourcesAssets.h"
 #include "resources/UnitSO.h"

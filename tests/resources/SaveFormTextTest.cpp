@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
 #include "resources/AdditionalParameters.h"
 #include "resources/CraftParameters.h"
 #include "resources/ExchangeParameters.h"

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/SaveFiles.h"
+#include "engine/scene/Engine.h"
+#include "engine/data/SaveFiles.h"
 #include "foundation/Initializer.h"
 #include "foundation/Main.h"
 #include "resources/AbstractSavingManager.h"

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AssetRegistry.h"
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/SceneReader.h"
+#include "engine/data/AssetRegistry.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/scene/Engine.h"
+#include "engine/data/SceneReader.h"
 #include "foundation/FoundationComponents.h"
 #include "resources/CollectAndCraftFunctions.h"
 #include "resources/CraftItemSO.h"

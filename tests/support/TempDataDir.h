@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/SaveFiles.h"
+#include "engine/data/SaveFiles.h"
 
 namespace testsupport {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
 #include "foundation/EventBus.h"
 #include "foundation/Events.h"
 #include "resources/InventorySavingData.h"

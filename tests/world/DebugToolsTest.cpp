@@ -2,11 +2,11 @@
 // gives the level the debug tools' inventory and resource ids.
 #include <gtest/gtest.h>
 
-#include "engine/ComponentRegistry.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SaveFiles.h"
-#include "engine/SceneManager.h"
+#include "engine/data/ComponentRegistry.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/SaveFiles.h"
+#include "engine/scene/SceneManager.h"
 #include "foundation/FoundationComponents.h"
 #include "resources/ResourcesComponents.h"
 #include "support/FrameworkSavingManager.h"

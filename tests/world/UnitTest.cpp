@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Log.h"
 #include "support/PlannerLevel.h"
 #include "support/TempDataDir.h"
 

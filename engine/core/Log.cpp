@@ -1,0 +1,106 @@
+#include "engine/core/Log.h"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+
+struct LogState {
+    std::shared_ptr<spdlog::logger> console;
+    std::shared_ptr<spdlog::logger> file;
+    std::vector<LogCapture*> captures;
+};
+
+LogState& State() {
+    static LogState state = [] {
+        LogState s;
+        s.console = std::make_shared<spdlog::logger>("park", std::make_shared<spdlog::sinks::stderr_sink_st>());
+        s.console->set_pattern("[%l] %v");
+        s.console->set_level(spdlog::level::info);
+        return s;
+    }();
+    return state;
+}
+
+spdlog::level::level_enum ToSpd(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return spdlog::level::debug;
+        case LogLevel::Info: return spdlog::level::info;
+        case LogLevel::Warning: return spdlog::level::warn;
+        case LogLevel::Error: return spdlog::level::err;
+    }
+    return spdlog::level::info;
+}
+
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view message) {
+    LogState& s = State();
+    s.console->log(ToSpd(level), "{}", message);
+    if (s.file) s.file->log(ToSpd(level), "{}", message);
+    for (LogCapture* c : s.captures) c->entries_.push_back({level, std::string(message)});
+}
+
+void Log::SetFile(const std::string& path) {
+    LogState& s = State();
+    if (path.empty()) {
+        s.file.reset();
+        return;
+    }
+    s.file = std::make_shared<spdlog::logger>("park-file",
+                                              std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true));
+    s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    s.file->flush_on(spdlog::level::info);
+}
+
+void Log::SetConsoleLevel(LogLevel level) { State().console->set_level(ToSpd(level)); }
+
+std::string PrintableText(std::string_view text) {
+    constexpr size_t shown = 64;
+    std::string out;
+    for (char c : text.substr(0, shown)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            out += fmt::format("\\x{:02x}", u);
+        else
+            out += c;
+    }
+    if (text.size() > shown) out += fmt::format("... ({} characters)", text.size());
+    return out;
+}
+
+LogCapture::LogCapture() { State().captures.push_back(this); }
+
+LogCapture::~LogCapture() {
+    auto& list = State().captures;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+bool LogCapture::Has(LogLevel level, std::string_view message) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const LogEntry& e) { return e.level == level && e.message == message; });
+}
+
+bool LogCapture::HasPart(LogLevel level, std::string_view part) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
+        return e.level == level && e.message.find(part) != std::string::npos;
+    });
+}
+
+std::vector<std::string> LogCapture::Messages(LogLevel level) const {
+    std::vector<std::string> out;
+    for (const LogEntry& e : entries_)
+        if (e.level == level) out.push_back(e.message);
+    return out;
+}
+
+size_t LogCapture::Count(LogLevel level) const {
+    return static_cast<size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) { return e.level == level; }));
+}
+
+}  // namespace engine

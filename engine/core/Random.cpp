@@ -1,0 +1,52 @@
+#include "engine/core/Random.h"
+
+#include "engine/scene/Engine.h"
+
+namespace engine {
+namespace {
+
+uint64_t SplitMix(uint64_t& x) {
+    uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+}  // namespace
+
+void Random::Seed(uint64_t seed) {
+    for (auto& s : s_) s = SplitMix(seed);
+}
+
+uint64_t Random::Next() {
+    const uint64_t result = Rotl(s_[1] * 5, 7) * 9;
+    const uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = Rotl(s_[3], 45);
+    return result;
+}
+
+int Random::Range(int minInclusive, int maxExclusive) {
+    if (maxExclusive <= minInclusive) return minInclusive;
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
+    // Rejection keeps every value equally likely.
+    const uint64_t limit = UINT64_MAX - UINT64_MAX % span;
+    uint64_t r;
+    do r = Next();
+    while (r >= limit);
+    return static_cast<int>(minInclusive + static_cast<int64_t>(r % span));
+}
+
+float Random::Value() { return static_cast<float>(static_cast<double>(Next() >> 11) / 9007199254740991.0); }
+
+float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+
+Random& Random::Global() { return Engine::Current().GetRandom(); }
+
+}  // namespace engine

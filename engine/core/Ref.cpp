@@ -1,0 +1,60 @@
+#include "engine/core/Ref.h"
+
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+
+struct HandleTable {
+    std::vector<Slot> slots{Slot{}};  // slot 0: the null handle
+    std::vector<uint32_t> freeList;
+    size_t live = 0;
+};
+
+HandleTable& Table() {
+    static HandleTable table;
+    return table;
+}
+
+}  // namespace
+
+Object::Object() {
+    HandleTable& t = Table();
+    uint32_t index;
+    if (!t.freeList.empty()) {
+        index = t.freeList.back();
+        t.freeList.pop_back();
+    } else {
+        index = static_cast<uint32_t>(t.slots.size());
+        t.slots.push_back(Slot{});
+    }
+    t.slots[index].object = this;
+    handle_ = Handle{index, t.slots[index].generation};
+    ++t.live;
+}
+
+Object::~Object() {
+    HandleTable& t = Table();
+    Slot& slot = t.slots[handle_.index];
+    slot.object = nullptr;
+    if (++slot.generation == 0) slot.generation = 1;
+    t.freeList.push_back(handle_.index);
+    --t.live;
+}
+
+Object* Object::Resolve(Handle handle) {
+    if (handle.index == 0) return nullptr;
+    const HandleTable& t = Table();
+    if (handle.index >= t.slots.size()) return nullptr;
+    const Slot& slot = t.slots[handle.index];
+    return slot.generation == handle.generation ? slot.object : nullptr;
+}
+
+size_t Object::LiveCount() { return Table().live; }
+
+}  // namespace engine

@@ -1,0 +1,647 @@
+#include "engine/data/SaveFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <set>
+#include <utility>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// More corrupt copies of one file than this means something keeps breaking it; stop there.
+constexpr int MaxCorruptCopies = 9999;
+
+// What tells one version of a file on disk from another.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp StampOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size,
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+            static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+enum class FileState {
+    Absent,    // no file: reads find nothing, a Save starts an empty object
+    Loaded,    // `document` is the file's content as of `stamp`
+    Unusable,  // something we must not replace is there (see the end of SaveFiles.h)
+};
+
+// One member of a file.
+struct Entry {
+    std::string name;  // the key as JSON text, quotes included
+    std::string text;  // the value as JSON text; always set
+    std::optional<json> value;  // `text` parsed, once something read it
+};
+
+struct CachedFile {
+    FileState state = FileState::Absent;
+    Stamp stamp;
+    // By key, in the order nlohmann's objects keep (so the file reads as before).
+    std::map<std::string, Entry, std::less<>> keys;
+};
+
+struct State {
+    fs::path dataDirectory;  // empty: the default
+    std::unordered_map<std::string, CachedFile> files;  // by full path
+    // Directories already cleared of stale temporary files by this process.
+    std::unordered_set<std::string> swept;
+    pid_t sweptBy = 0;
+    uint64_t tempCounter = 0;
+    int batchDepth = 0;
+    std::set<std::string> unwritten;  // full paths changed inside the open batch
+};
+
+State& TheState() {
+    static State state;
+    return state;
+}
+
+std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+
+bool CheckName(std::string_view file) {
+    if (SaveFiles::IsSafeFileName(file)) return true;
+    Log::Error("SaveFiles: refused the unsafe file name \"{}\"", PrintableText(file));
+    return false;
+}
+
+// Makes a rename or unlink in `directory` durable. Empty on success, else the reason.
+std::string SyncDirectory(const fs::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrorText(errno);
+    std::string error;
+    if (::fsync(fd) != 0) error = ErrorText(errno);
+    ::close(fd);
+    return error;
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Removes ".<name>.tmp-<pid>-<n>" files whose writer is gone: a process killed between creating
+// its temporary file and renaming it leaves one behind. Once per directory per process.
+void SweepStaleTemporaries(const fs::path& directory) {
+    State& s = TheState();
+    const pid_t self = ::getpid();
+    if (s.sweptBy != self) {  // a forked child sweeps for itself
+        s.swept.clear();
+        s.sweptBy = self;
+    }
+    if (!s.swept.insert(directory.string()).second) return;
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() < 2 || name[0] != '.') continue;
+        const size_t tmp = name.rfind(".tmp-");
+        if (tmp == std::string_view::npos || tmp == 0) continue;
+        const std::string_view rest = name.substr(tmp + 5);
+        const size_t dash = rest.find('-');
+        if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1)))
+            continue;
+        pid_t pid = 0;
+        if (std::from_chars(rest.data(), rest.data() + dash, pid).ec != std::errc{}) continue;
+        // Our own pid cannot be mid-write here (main thread only), so its files are stale too.
+        const bool writerGone = pid == self || (::kill(pid, 0) != 0 && errno == ESRCH);
+        if (!writerGone) continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            Log::Info("SaveFiles: removed {} left by an interrupted save", (directory / name).string());
+    }
+    ::closedir(dir);
+}
+
+// Creates the data directory (and its parents) on the first write.
+std::string CreateDirectory(const fs::path& directory) {
+    std::error_code ec;
+    fs::create_directories(directory, ec);
+    if (ec) return fmt::format("cannot create the directory {}: {}", directory.string(), ec.message());
+    Log::Info("SaveFiles: created the data directory {}", directory.string());
+    SyncDirectory(directory.parent_path());
+    return {};
+}
+
+// Writes `bytes` to `path` through a temporary file and a rename. Empty on success, else the
+// reason; on failure `path` is untouched and the temporary file is gone.
+std::string WriteAtomically(const fs::path& path, std::string_view bytes) {
+    const fs::path directory = path.parent_path();
+    SweepStaleTemporaries(directory);
+
+    State& s = TheState();
+    fs::path temp;
+    int fd = -1;
+    bool createdDirectory = false;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = directory / fmt::format(".{}.tmp-{}-{}", path.filename().string(), ::getpid(), ++s.tempCounter);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) break;
+        const int error = errno;
+        if (error == ENOENT && !createdDirectory) {
+            createdDirectory = true;
+            if (std::string failure = CreateDirectory(directory); !failure.empty()) return failure;
+            continue;
+        }
+        if ((error == EEXIST || error == EINTR) && attempt < 16) continue;
+        return fmt::format("cannot create a temporary file in {}: {}", directory.string(), ErrorText(error));
+    }
+
+    auto fail = [&](std::string_view step) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return fmt::format("{}: {}", step, ErrorText(error));
+    };
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("write");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail("fsync");
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0) return fail("close");
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename");
+    // The new file is in place; only the durability of the rename is in doubt now.
+    if (std::string failure = SyncDirectory(directory); !failure.empty())
+        Log::Warning("SaveFiles: wrote {} but could not sync its directory: {}", path.string(), failure);
+    return {};
+}
+
+// Renames an unreadable file to "<name>.corrupt-<n>", the first n not taken. The new name, or
+// empty with `error` set.
+std::string MoveAside(const fs::path& path, std::string& error) {
+    for (int n = 1; n <= MaxCorruptCopies; ++n) {
+        fs::path aside = path;
+        aside += fmt::format(".corrupt-{}", n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            SyncDirectory(path.parent_path());
+            return aside.filename().string();
+        }
+        if (errno == EEXIST) continue;
+        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+            // No no-replace rename on this file system: a hard link also refuses to replace.
+            if (::link(path.c_str(), aside.c_str()) != 0) {
+                if (errno == EEXIST) continue;
+                error = ErrorText(errno);
+                return {};
+            }
+            if (::unlink(path.c_str()) != 0) {
+                error = ErrorText(errno);
+                ::unlink(aside.c_str());
+                return {};
+            }
+            SyncDirectory(path.parent_path());
+            return aside.filename().string();
+        }
+        error = ErrorText(errno);
+        return {};
+    }
+    error = fmt::format("{} corrupt copies exist already", MaxCorruptCopies);
+    return {};
+}
+
+size_t SkipSpace(std::string_view s, size_t i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    return i;
+}
+
+// The end of the string whose opening quote is at `i`.
+size_t SkipString(std::string_view s, size_t i) {
+    for (++i; i < s.size(); ++i) {
+        if (s[i] == '\\')
+            ++i;
+        else if (s[i] == '"')
+            return i + 1;
+    }
+    return s.size();
+}
+
+// The end of the value that starts at `i`.
+size_t SkipValue(std::string_view s, size_t i) {
+    if (i >= s.size()) return i;
+    if (s[i] == '"') return SkipString(s, i);
+    if (s[i] == '{' || s[i] == '[') {
+        int depth = 0;
+        while (i < s.size()) {
+            const char c = s[i];
+            if (c == '"') {
+                i = SkipString(s, i);
+                continue;
+            }
+            ++i;
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return i;
+        }
+        return i;
+    }
+    while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ']' && s[i] != ' ' && s[i] != '\t' &&
+           s[i] != '\n' && s[i] != '\r')
+        ++i;
+    return i;
+}
+
+// The members of `bytes`, a JSON object that parsed as `document`: each with its text as the
+// file spells it, so a later write need not serialise it again, and its value moved from
+// `document`. A key given twice keeps its last value, as nlohmann's parser does.
+std::map<std::string, Entry, std::less<>> SplitObject(std::string_view bytes, json& document) {
+    std::map<std::string, Entry, std::less<>> keys;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    size_t i = SkipSpace(bytes, 0) + 1;  // past the '{'
+    for (i = SkipSpace(bytes, i); i < bytes.size() && bytes[i] == '"';) {
+        const size_t nameEnd = SkipString(bytes, i);
+        const std::string_view name = bytes.substr(i, nameEnd - i);
+        i = SkipSpace(bytes, SkipSpace(bytes, nameEnd) + 1);  // past the ':'
+        const size_t valueEnd = SkipValue(bytes, i);
+        const std::string_view inner = name.substr(1, name.size() - 2);
+        std::string key = inner.find('\\') == std::string_view::npos ? std::string(inner)
+                                                                      : json::parse(name).get<std::string>();
+        keys.insert_or_assign(std::move(key), Entry{std::string(name), std::string(bytes.substr(i, valueEnd - i)), {}});
+        i = SkipSpace(bytes, valueEnd);
+        if (i < bytes.size() && bytes[i] == ',') i = SkipSpace(bytes, i + 1);
+    }
+    // Both maps are ordered alike, so the parsed values pair up with the texts in one walk.
+    auto& members = document.get_ref<json::object_t&>();
+    const bool agree = members.size() == keys.size() &&
+                       std::equal(members.begin(), members.end(), keys.begin(),
+                                  [](const auto& member, const auto& key) { return member.first == key.first; });
+    if (agree) {
+        auto key = keys.begin();
+        for (auto& member : members) (key++)->second.value = std::move(member.second);
+        return keys;
+    }
+    // Never seen; should the split ever disagree with the parser, the parser wins.
+    keys.clear();
+    for (auto& [key, value] : members) {
+        Entry entry;
+        JsonWriter(entry.name).WriteString(key);
+        entry.text = value.dump();
+        entry.value = std::move(value);
+        keys.emplace(key, std::move(entry));
+    }
+    return keys;
+}
+
+// Reads and parses the file at `path` into `file`, or moves it aside when it is not a save file.
+void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
+    std::string reason;
+    Stamp stamp = seen;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {  // gone since we looked
+            file = CachedFile{};
+            return;
+        }
+        reason = fmt::format("cannot open it: {}", ErrorText(errno));
+    } else {
+        struct stat st {};
+        std::string bytes;
+        if (::fstat(fd, &st) == 0) {
+            stamp = StampOf(st);
+            bytes.reserve(static_cast<size_t>(st.st_size));
+        }
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                bytes.append(buffer, static_cast<size_t>(n));
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                reason = fmt::format("cannot read it: {}", ErrorText(errno));
+                break;
+            }
+        }
+        ::close(fd);
+        if (reason.empty()) {
+            try {
+                json document = json::parse(bytes);
+                if (document.is_object()) {
+                    file.state = FileState::Loaded;
+                    file.stamp = stamp;
+                    file.keys = SplitObject(bytes, document);
+                    return;
+                }
+                reason = fmt::format("it holds a JSON {}, not an object", document.type_name());
+            } catch (const json::exception& e) {
+                reason = e.what();
+            }
+        }
+    }
+
+    std::string error;
+    const std::string aside = MoveAside(path, error);
+    if (!aside.empty()) {
+        Log::Error("SaveFiles: {} is not a readable save file ({}); moved it aside as {} and treated it as absent",
+                   path.string(), reason, aside);
+        file = CachedFile{};
+    } else {
+        Log::Error("SaveFiles: {} is not a readable save file ({}) and could not be moved aside ({}); it is left "
+                   "untouched, read as absent and not written over",
+                   path.string(), reason, error);
+        file = CachedFile{FileState::Unusable, stamp, {}};
+    }
+}
+
+// The cached copy of the file at `path`, read again when the file changed on disk.
+CachedFile& Fresh(const fs::path& path) {
+    State& state = TheState();
+    CachedFile& file = state.files[path.string()];
+    // Changed inside a batch: the cache is ahead of the disk until the batch ends.
+    if (state.unwritten.count(path.string())) return file;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+            Log::Error("SaveFiles: cannot look at {}: {}; treated as absent", path.string(), ErrorText(error));
+        file = CachedFile{};
+        return file;
+    }
+    const Stamp stamp = StampOf(st);
+    if (file.state != FileState::Absent && file.stamp == stamp) return file;
+    if (!S_ISREG(st.st_mode)) {
+        Log::Error("SaveFiles: {} is not a regular file; it is left alone and read as absent", path.string());
+        file = CachedFile{FileState::Unusable, stamp, {}};
+        return file;
+    }
+    ReadFile(path, stamp, file);
+    return file;
+}
+
+// Writes the cached keys of `file` to `path`: one JSON object, the keys' texts joined. On
+// failure the caller restores the keys.
+bool WriteFile(const fs::path& path, CachedFile& file) {
+    size_t size = 3;  // {}\n
+    for (const auto& [key, entry] : file.keys) size += entry.name.size() + entry.text.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    bytes += '{';
+    for (const auto& [key, entry] : file.keys) {
+        if (bytes.size() > 1) bytes += ',';
+        bytes += entry.name;
+        bytes += ':';
+        bytes += entry.text;
+    }
+    bytes += "}\n";
+    if (std::string failure = WriteAtomically(path, bytes); !failure.empty()) {
+        Log::Error("SaveFiles: could not write {}: {}; the file is unchanged", path.string(), failure);
+        return false;
+    }
+    struct stat st {};
+    file.state = FileState::Loaded;
+    // An unknown stamp never matches, so a failed lstat only costs a fresh read next time.
+    file.stamp = ::lstat(path.c_str(), &st) == 0 ? StampOf(st) : Stamp{};
+    return true;
+}
+
+void ReportUnusable(std::string_view action, std::string_view key, const fs::path& path) {
+    Log::Error("SaveFiles: not {} \"{}\" in {}: the file there cannot be read and is not written over", action,
+               key, path.string());
+}
+
+// The cached member `key` of `file`, or null. Valid until the next SaveFiles call.
+Entry* FindEntry(std::string_view key, std::string_view file) {
+    if (!CheckName(file)) return nullptr;
+    CachedFile& cached = Fresh(SaveFiles::FilePath(file));
+    if (cached.state != FileState::Loaded) return nullptr;
+    auto it = cached.keys.find(key);
+    return it == cached.keys.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+void SaveFiles::SetDataDirectory(const std::filesystem::path& directory) {
+    State& s = TheState();
+    if (directory.empty()) {
+        s.dataDirectory.clear();
+    } else {
+        std::error_code ec;
+        fs::path absolute = fs::absolute(directory, ec);
+        s.dataDirectory = (ec ? directory : absolute).lexically_normal();
+    }
+    s.files.clear();
+    s.unwritten.clear();
+}
+
+std::filesystem::path SaveFiles::DataDirectory() {
+    const State& s = TheState();
+    return s.dataDirectory.empty() ? DefaultDataDirectory() : s.dataDirectory;
+}
+
+std::filesystem::path SaveFiles::DefaultDataDirectory() {
+    // Relative values of XDG_DATA_HOME are invalid and ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return fs::path(xdg) / "park";
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || !home[0]) home = ".";
+    return fs::path(home) / ".local" / "share" / "park";
+}
+
+std::filesystem::path SaveFiles::FilePath(std::string_view file) { return DataDirectory() / std::string(file); }
+
+bool SaveFiles::IsSafeFileName(std::string_view file) {
+    if (file.empty() || file.size() > MaxFileNameLength) return false;
+    if (file.front() == '.') return false;  // ".", "..", hidden and temporary files
+    if (file.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+    return file.find("..") == std::string_view::npos;
+}
+
+bool SaveFiles::SaveJson(std::string_view key, nlohmann::json value, std::string_view file) {
+    // Only the text is kept, so a later load reads what the file holds (NaN comes back as null).
+    return SaveWith(key, [&value](JsonWriter& writer) { writer.WriteJson(value); }, file);
+}
+
+bool SaveFiles::SaveText(std::string_view key, TextWriter write, void* context, std::string_view file) {
+    if (!CheckName(file)) return false;
+    const fs::path path = FilePath(file);
+    CachedFile& cached = Fresh(path);
+    if (cached.state == FileState::Unusable) {
+        ReportUnusable("saving", key, path);
+        return false;
+    }
+    auto it = cached.keys.find(key);
+    const bool had = it != cached.keys.end();
+    Entry fresh;
+    try {
+        JsonWriter(fresh.name).WriteString(key);
+        // A value mostly keeps about its size from one save to the next.
+        if (had) fresh.text.reserve(it->second.text.size() + it->second.text.size() / 8 + 64);
+        {
+            JsonWriter writer(fresh.text);
+            write(writer, context);
+            // A broken entry would make the whole file unreadable, and so every key in it.
+            if (!writer.Complete()) throw JsonWriteError("the writer did not write exactly one complete JSON value");
+        }
+        // The text stays in the cache: do not keep the writer's room for growth with it.
+        if (fresh.text.capacity() - fresh.text.size() > fresh.text.size() / 4 + 4096) fresh.text.shrink_to_fit();
+    } catch (const std::exception& e) {
+        ReportSaveFailure(key, file, e.what());
+        return false;
+    }
+
+    // Replace the cached entry and put the old one back if the write fails.
+    if (!had) it = cached.keys.emplace(std::string(key), Entry{}).first;
+    Entry previous = std::exchange(it->second, std::move(fresh));
+    if (TheState().batchDepth > 0) {
+        cached.state = FileState::Loaded;
+        TheState().unwritten.insert(path.string());
+        return true;
+    }
+    if (WriteFile(path, cached)) return true;
+    if (had)
+        it->second = std::move(previous);
+    else
+        cached.keys.erase(it);
+    return false;
+}
+
+std::optional<nlohmann::json> SaveFiles::LoadJson(std::string_view key, std::string_view file) {
+    // In place: with JsonOptional.h's optional support, json converts to optional<json> two ways.
+    if (const json* value = Find(key, file)) return std::optional<json>(std::in_place, *value);
+    return std::nullopt;
+}
+
+bool SaveFiles::KeyExists(std::string_view key, std::string_view file) { return FindEntry(key, file) != nullptr; }
+
+bool SaveFiles::FileExists(std::string_view file) {
+    if (!CheckName(file)) return false;
+    return Fresh(FilePath(file)).state == FileState::Loaded;
+}
+
+bool SaveFiles::DeleteKey(std::string_view key, std::string_view file) {
+    if (!CheckName(file)) return false;
+    const fs::path path = FilePath(file);
+    CachedFile& cached = Fresh(path);
+    if (cached.state == FileState::Absent) return true;
+    if (cached.state == FileState::Unusable) {
+        ReportUnusable("deleting", key, path);
+        return false;
+    }
+    auto it = cached.keys.find(key);
+    if (it == cached.keys.end()) return true;
+    auto previous = cached.keys.extract(it);
+    if (TheState().batchDepth > 0) {
+        TheState().unwritten.insert(path.string());
+        return true;
+    }
+    if (WriteFile(path, cached)) return true;
+    cached.keys.insert(std::move(previous));
+    return false;
+}
+
+bool SaveFiles::DeleteFile(std::string_view file) {
+    if (!CheckName(file)) return false;
+    const fs::path path = FilePath(file);
+    auto& files = TheState().files;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            files.erase(path.string());
+            TheState().unwritten.erase(path.string());  // nothing of it is owed any more
+            return true;
+        }
+        Log::Error("SaveFiles: cannot delete {}: {}", path.string(), ErrorText(error));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Log::Error("SaveFiles: not deleting {}: it is not a regular file", path.string());
+        return false;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        Log::Error("SaveFiles: cannot delete {}: {}", path.string(), ErrorText(errno));
+        return false;
+    }
+    files.erase(path.string());
+    TheState().unwritten.erase(path.string());
+    if (std::string failure = SyncDirectory(path.parent_path()); !failure.empty())
+        Log::Warning("SaveFiles: deleted {} but could not sync its directory: {}", path.string(), failure);
+    return true;
+}
+
+void SaveFiles::ClearCache() {
+    TheState().files.clear();
+    TheState().unwritten.clear();
+}
+
+SaveFiles::Batch::Batch() { ++TheState().batchDepth; }
+
+SaveFiles::Batch::~Batch() { Commit(); }
+
+bool SaveFiles::Batch::Commit() {
+    if (!open_) return true;
+    open_ = false;
+    State& state = TheState();
+    if (--state.batchDepth > 0) return true;  // the outermost batch writes
+    const std::set<std::string> owed = std::exchange(state.unwritten, {});
+    bool ok = true;
+    for (const std::string& path : owed) {
+        auto it = state.files.find(path);
+        if (it == state.files.end()) continue;
+        if (!WriteFile(path, it->second)) {
+            state.files.erase(it);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+const nlohmann::json* SaveFiles::Find(std::string_view key, std::string_view file) {
+    Entry* entry = FindEntry(key, file);
+    if (!entry) return nullptr;
+    if (!entry->value) {
+        try {
+            entry->value = json::parse(entry->text);
+        } catch (const json::exception& e) {  // cannot happen for texts that were checked or written here
+            Log::Error("SaveFiles: \"{}\" in {} cannot be parsed: {}", key, FilePath(file).string(), e.what());
+            return nullptr;
+        }
+    }
+    return &*entry->value;
+}
+
+void SaveFiles::ReportSaveFailure(std::string_view key, std::string_view file, std::string_view what) {
+    if (!CheckName(file)) return;  // the refusal says enough, and the name may not be printable
+    Log::Error("SaveFiles: could not save \"{}\" in {}: {}", key, FilePath(file).string(), what);
+}
+
+void SaveFiles::ReportLoadFailure(std::string_view key, std::string_view file, std::string_view type,
+                                  std::string_view what) {
+    Log::Error("SaveFiles: \"{}\" in {} cannot be read as {}: {}", key, FilePath(file).string(), type, what);
+}
+
+}  // namespace engine

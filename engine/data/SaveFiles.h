@@ -1,0 +1,289 @@
+#pragma once
+// SaveFiles: the key-value save-file library. A save file is one JSON object whose members are
+// the keys; it lives in the data directory and is replaced atomically on every change.
+//
+// Limits and lifetime:
+// - Main thread only; no locking. Every function is static; the state (data directory, cache)
+//   lives until the process ends.
+// - File names: at most MaxFileNameLength characters, no "/", "\\", "..", NUL, not empty and not
+//   starting with "." (the library's temporary files start with one). Anything else is refused
+//   with a logged error: nothing is read or written and reads behave as if the file were absent.
+// - Nothing here throws (short of running out of memory). Failures are logged (engine::Log) and
+//   reported through the result.
+// - Values are saved by JsonWriter when it writes the type itself (types described with a
+//   static Describe(auto& f), numbers, strings, and vectors, maps, optionals and shared
+//   pointers of those), else through nlohmann's to_json; the file holds the same JSON either
+//   way (numbers may be spelled differently). Non-finite floats are written as null and so
+//   load as the default. SaveWith stores the text a writer callback writes (a value with a form
+//   of its own, such as the game's save records).
+// - Values are loaded through nlohmann::json (ADL from_json; enums as numbers), except described
+//   types without a from_json of their own (and optionals, vectors, shared pointers and
+//   string-keyed maps of them): those are read by their Describe through the field reader
+//   (engine/data/FieldReader.h: strict kinds, a member that is no field is an error), into a fresh
+//   T, so fields the file lacks take T's defaults.
+// Details (atomic writes, unreadable files, the cache) are at the end of the file.
+
+#include <nlohmann/json.hpp>
+
+#include "engine/data/FieldReader.h"
+#include "engine/data/JsonWriter.h"
+
+#include <cmath>
+#include <concepts>
+#include <memory>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+
+// SaveFiles: Save/Load/KeyExists/FileExists/DeleteKey/DeleteFile on named files of the data
+// directory, with an in-memory copy of each file that notices outside changes.
+class SaveFiles {
+public:
+    static constexpr std::string_view DefaultFile = "SaveFile.es3";
+    static constexpr std::size_t MaxFileNameLength = 128;  // characters (bytes)
+
+    // Sets the data directory (the app's --data-dir; tests use a temporary one); empty restores
+    // the default. A relative path is made absolute now. Drops the cache. The directory is
+    // created by the first write, not here.
+    static void SetDataDirectory(const std::filesystem::path& directory);
+    // The directory in use: the one set, else DefaultDataDirectory().
+    static std::filesystem::path DataDirectory();
+    // $XDG_DATA_HOME/park when XDG_DATA_HOME is an absolute path, else ~/.local/share/park.
+    static std::filesystem::path DefaultDataDirectory();
+    // DataDirectory() / file. Does not check the name.
+    static std::filesystem::path FilePath(std::string_view file = DefaultFile);
+
+    // True when `file` may be used as a save-file name (see the limits above). Logs nothing;
+    // for names built from outside text (snapshot names).
+    static bool IsSafeFileName(std::string_view file);
+
+    // Stores `value` under `key`, replacing the file atomically. False (and logged) when the name
+    // is unsafe, the value cannot be converted, or the write fails; the file on disk and the
+    // cached copy are then as they were.
+    template <typename T>
+    static bool Save(std::string_view key, const T& value, std::string_view file = DefaultFile) {
+        if constexpr (WritesJsonDirectly<T>()) {
+            // Straight to text: no DOM to build, dump and free.
+            return SaveWith(key, [&value](JsonWriter& writer) { writer.Write(value); }, file);
+        } else {
+            nlohmann::json json;
+            try {
+                json = value;
+            } catch (const std::exception& e) {
+                ReportSaveFailure(key, file, e.what());
+                return false;
+            }
+            return SaveJson(key, std::move(json), file);
+        }
+    }
+    static bool SaveJson(std::string_view key, nlohmann::json value, std::string_view file = DefaultFile);
+    // Stores under `key` the JSON text that `write(JsonWriter&)` writes: it must write exactly one
+    // complete value (else the save is refused and logged). The text is kept as written, never
+    // parsed here. Inside a batch it waits for the batch like any Save. An exception out of
+    // `write` refuses the save and is logged; otherwise as Save.
+    template <typename Write>
+        requires std::invocable<Write&, JsonWriter&>
+    static bool SaveWith(std::string_view key, Write&& write, std::string_view file = DefaultFile) {
+        auto call = [](JsonWriter& writer, void* context) {
+            (*static_cast<std::remove_reference_t<Write>*>(context))(writer);
+        };
+        return SaveText(key, call, const_cast<void*>(static_cast<const void*>(std::addressof(write))), file);
+    }
+
+    // The value under `key`, or `defaultValue` when the key or file is absent or unusable. A value
+    // that does not convert to T (wrong JSON type, integer out of T's range, a throwing
+    // from_json) logs an error and gives the default.
+    template <typename T>
+    static T Load(std::string_view key, T defaultValue, std::string_view file = DefaultFile) {
+        const nlohmann::json* json = Find(key, file);
+        if (!json) return defaultValue;
+        T loaded = defaultValue;
+        if (!Convert(*json, loaded, key, file)) return defaultValue;
+        return loaded;
+    }
+    static std::string Load(std::string_view key, const char* defaultValue, std::string_view file = DefaultFile) {
+        return Load<std::string>(key, std::string(defaultValue), file);
+    }
+
+    // Fills `existing` from the value under `key` (for shared records that several owners hold).
+    // True when it was filled. On any failure `existing` is left exactly as it was: the value is
+    // read into a copy, which replaces `existing` only when the whole read succeeded.
+    template <typename T>
+    static bool LoadInto(std::string_view key, T& existing, std::string_view file = DefaultFile) {
+        const nlohmann::json* json = Find(key, file);
+        if (!json) return false;
+        T loaded = existing;
+        if (!Convert(*json, loaded, key, file)) return false;
+        existing = std::move(loaded);
+        return true;
+    }
+
+    // A copy of the raw JSON under `key`; nullopt when absent.
+    static std::optional<nlohmann::json> LoadJson(std::string_view key, std::string_view file = DefaultFile);
+
+    static bool KeyExists(std::string_view key, std::string_view file = DefaultFile);
+    // True when the file is present and readable as a save file.
+    static bool FileExists(std::string_view file = DefaultFile);
+    // True when `key` is no longer in the file afterwards (also when it never was); false when
+    // the name is unsafe or the file could not be rewritten (then nothing changed).
+    static bool DeleteKey(std::string_view key, std::string_view file = DefaultFile);
+    // True when the file is gone afterwards (also when it never existed); false when the name is
+    // unsafe, the removal failed, or something other than a regular file is in its place.
+    static bool DeleteFile(std::string_view file = DefaultFile);
+
+    // Drops the in-memory copies; the next access reads the files again.
+    static void ClearCache();
+
+    // A write batch: while one lives, saves and key deletions change the cached files only, and
+    // every file they touched is written once when the last batch ends (one durable write per
+    // file instead of one per key). Inside a batch Save answers whether the value was accepted;
+    // Commit (or the end of the batch) answers whether the files were written. A file whose
+    // write fails is logged and its cached copy dropped, so memory matches the disk again.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Ends this batch now; true when every file it owed was written (or nothing was owed).
+        bool Commit();
+
+    private:
+        bool open_ = true;
+    };
+
+private:
+    using TextWriter = void (*)(JsonWriter& writer, void* context);
+    // Save the value that `write(writer, context)` writes.
+    static bool SaveText(std::string_view key, TextWriter write, void* context, std::string_view file);
+    // The cached JSON under `key` (parsed now if only its text was there), or null. Valid until
+    // the next SaveFiles call.
+    static const nlohmann::json* Find(std::string_view key, std::string_view file);
+    static void ReportSaveFailure(std::string_view key, std::string_view file, std::string_view what);
+    static void ReportLoadFailure(std::string_view key, std::string_view file, std::string_view type,
+                                  std::string_view what);
+
+    // A from_json of the type's own (or of a base) found by argument-dependent lookup.
+    template <typename T>
+    static constexpr bool HasOwnFromJson = requires(const nlohmann::json& j, T& value) { from_json(j, value); };
+    // Whether T is, or holds in optionals, vectors, shared pointers or string-keyed maps, a
+    // described type that nlohmann cannot read (no from_json of its own): then the field reader
+    // reads the whole value.
+    template <typename T>
+    static constexpr bool ReadsByDescription() {
+        if constexpr (!std::is_class_v<T>)
+            return false;
+        else if constexpr (HasDescribe<T>)
+            return !HasOwnFromJson<T>;
+        else if constexpr (json_writer_detail::IsOptional<T>::value || json_writer_detail::IsSequence<T>::value)
+            return ReadsByDescription<typename T::value_type>();
+        else if constexpr (json_writer_detail::IsSharedPtr<T>::value)
+            return ReadsByDescription<typename T::element_type>();
+        else if constexpr (json_writer_detail::IsStringMap<T>::value)
+            return ReadsByDescription<typename T::mapped_type>();
+        else
+            return false;
+    }
+
+    template <typename T>
+    static constexpr std::string_view TypeNameOf() {
+        if constexpr (requires { std::string_view(T::TypeName); })
+            return T::TypeName;
+        else
+            return "the requested type";
+    }
+
+    // Whether a JSON number fits integer type I (nlohmann would convert out-of-range numbers
+    // without a word). Non-numbers are left to nlohmann's own checks.
+    template <typename I>
+    static bool NumberFits(const nlohmann::json& json) {
+        using Limits = std::numeric_limits<I>;
+        if (json.is_number_unsigned())
+            return json.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max());
+        if (json.is_number_integer()) {
+            const std::int64_t v = json.get<std::int64_t>();
+            if constexpr (std::is_signed_v<I>)
+                return v >= static_cast<std::int64_t>(Limits::min()) && v <= static_cast<std::int64_t>(Limits::max());
+            else
+                return v >= 0 && static_cast<std::uint64_t>(v) <= static_cast<std::uint64_t>(Limits::max());
+        }
+        if (json.is_number_float()) {
+            const double d = json.get<double>();
+            const double limit = std::ldexp(1.0, Limits::digits);
+            if (!std::isfinite(d)) return false;
+            return std::is_signed_v<I> ? (d >= -limit && d < limit) : (d > -1.0 && d < limit);
+        }
+        return true;
+    }
+
+    template <typename T>
+    static bool Convert(const nlohmann::json& json, T& out, std::string_view key, std::string_view file) {
+        try {
+            if constexpr (std::is_enum_v<T>) {
+                if (!NumberFits<std::underlying_type_t<T>>(json)) {
+                    ReportLoadFailure(key, file, TypeNameOf<T>(), "the number is out of range");
+                    return false;
+                }
+            } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+                if (!NumberFits<T>(json)) {
+                    ReportLoadFailure(key, file, TypeNameOf<T>(), "the number is out of range");
+                    return false;
+                }
+            }
+            if constexpr (ReadsByDescription<T>()) {
+                T fresh{};
+                const ReadEnv env;
+                ReadValue(json, fresh, ReadContext(env));
+                out = std::move(fresh);
+            } else {
+                json.get_to(out);
+            }
+            return true;
+        } catch (const SceneLoadError& e) {
+            const std::string where = e.Path().empty() ? e.Reason() : e.Path() + ": " + e.Reason();
+            ReportLoadFailure(key, file, TypeNameOf<T>(), where);
+            return false;
+        } catch (const std::exception& e) {
+            ReportLoadFailure(key, file, TypeNameOf<T>(), e.what());
+            return false;
+        }
+    }
+};
+
+}  // namespace engine
+
+// Atomic writes. Every change writes the whole file to ".<name>.tmp-<pid>-<n>" in the same
+// directory, fsyncs it, renames it over the target and fsyncs the directory, so a crash at any
+// moment leaves the complete old file or the complete new one. A failed write (disk full, file
+// size limit, unwritable directory, a directory in the file's place) removes the temporary file,
+// logs an error, returns false and restores the cached copy. Temporary files left by a process
+// that was killed mid-write are removed by the first write into that directory of a later
+// process (only those whose process is gone).
+//
+// Unreadable files. A file that is not a JSON object (truncated, empty, random bytes, an array,
+// unreadable) is logged as an error naming it, renamed whole to "<name>.corrupt-<n>" (the first
+// free n; an earlier copy is never replaced) and treated as absent, so the next Save starts a
+// fresh file. If it cannot be moved aside it stays where it is, reads treat it as absent and
+// writes to it are refused, so its bytes are never lost. A directory, symbolic link or other
+// non-regular file in a save file's place is left alone the same way.
+//
+// The cache. Each file is read once and kept in memory as its keys, each with its value's JSON
+// text (as the file spells it, or as it was saved) and its parsed value while there is one:
+// reading a file parses it whole (that is the check that it is a save file) and keeps both; a
+// Save replaces one key's text and drops its parsed value, which a later Load, LoadInto or
+// LoadJson parses from the text when it needs it. The file is written by joining the keys'
+// texts, so keys a Save does not touch are not serialised again. Every access compares the
+// file's stamp (device, inode, size, modification and change times) with the cached one and
+// reads the file again when it differs, so edits from outside (tests, tools) are seen. An
+// outside rewrite that keeps the inode and the size within one tick of the file system's clock
+// can go unnoticed; ClearCache() forces a fresh read. Only top-level integers and enums are
+// range-checked on load; fields inside records follow nlohmann's conversions.

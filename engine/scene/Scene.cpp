@@ -1,0 +1,420 @@
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+
+#include "engine/scene/Container.h"
+#include "engine/scene/Engine.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+// OnDestroy may queue further destroys; this bounds the passes of one destroy step.
+constexpr int kMaxDestroyPasses = 16;
+// Delays arrive as floats (0.1f > 0.1); a destroy due within this margin counts as due.
+constexpr double kTimeEpsilon = 1e-6;
+
+}  // namespace
+
+Scene::Scene(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)), container_(std::make_unique<Container>(*this)) {}
+
+Scene::~Scene() {
+    std::vector<GameObject*> roots;
+    for (Transform* t : roots_) roots.push_back(&t->GetGameObject());
+    // Trigger pairs end with the scene, without exits.
+    physicsWorld_.Close();
+    if (!roots.empty()) {
+        // Callbacks of the dying scene see it as live until every object is gone.
+        DestroyNow(roots);
+    }
+    // After the objects: their OnDestroy may still use what the container holds.
+    container_.reset();
+    live_ = false;
+}
+
+Container& Scene::GetContainer() { return *container_; }
+
+GameObject* Scene::CreateGameObject(std::string objectName, Transform* parent) {
+    if (parent && &parent->GetGameObject().GetScene() != this) {
+        Log::Error("CreateGameObject: parent '{}' belongs to another scene", parent->GetGameObject().name);
+        parent = nullptr;
+    }
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(objectName)));
+    GameObject* go = owned.get();
+    go->storageIndex_ = objects_.size();
+    objects_.push_back(std::move(owned));
+
+    auto transform = std::make_unique<Transform>();
+    Transform* t = transform.get();
+    t->gameObject_ = go;
+    go->transform_ = t;
+    go->components_.push_back(std::move(transform));
+    t->parent_ = parent;
+    if (parent)
+        parent->children_.push_back(t);
+    else
+        roots_.push_back(t);
+    go->RefreshActiveInHierarchy();
+    OnComponentAttached(*t);
+    return go;
+}
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(roots_.size());
+    for (Transform* t : roots_) out.push_back(&t->GetGameObject());
+    return out;
+}
+
+GameObject* Scene::FindByPath(std::string_view path) const {
+    const size_t slash = path.find('/');
+    const std::string_view rootName = path.substr(0, slash);
+    for (Transform* root : roots_) {
+        if (root->GetGameObject().name != rootName) continue;
+        if (slash == std::string_view::npos) return &root->GetGameObject();
+        if (Transform* t = root->Find(path.substr(slash + 1))) return &t->GetGameObject();
+    }
+    return nullptr;
+}
+
+GameObject* Scene::Find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        GameObject* go = FindByPath(nameOrPath);
+        return go && go->ActiveInHierarchy() ? go : nullptr;
+    }
+    GameObject* found = nullptr;
+    VisitObjects(false, [&](const GameObject& go) {
+        if (go.name == nameOrPath) found = const_cast<GameObject*>(&go);
+        return found == nullptr;
+    });
+    return found;
+}
+
+GameObject* Scene::FindWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    VisitObjects(false, [&](const GameObject& go) {
+        if (go.tag == tag) found = const_cast<GameObject*>(&go);
+        return found == nullptr;
+    });
+    return found;
+}
+
+std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    VisitObjects(false, [&](const GameObject& go) {
+        if (go.tag == tag) out.push_back(const_cast<GameObject*>(&go));
+        return true;
+    });
+    return out;
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+void Scene::OnComponentAttached(Component& c) {
+    if (!live_) return;
+    GameObject& go = c.GetGameObject();
+    if (batchDepth_ > 0) {
+        if (batchWake_.empty() || batchWake_.back().Get() != &go) batchWake_.push_back(&go);
+        return;
+    }
+    if (go.ActiveInHierarchy()) WakeObject(go);
+}
+
+void Scene::EndBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    auto pending = std::move(batchWake_);
+    batchWake_.clear();
+    for (const Ref<GameObject>& ref : pending)
+        if (GameObject* go = ref.Get(); go && go->ActiveInHierarchy()) WakeObject(*go);
+}
+
+void Scene::GoLive() {
+    if (live_) return;
+    live_ = true;
+    std::vector<Ref<GameObject>> order;
+    order.reserve(objects_.size());
+    VisitObjects(true, [&](const GameObject& go) {
+        order.emplace_back(const_cast<GameObject*>(&go));
+        return true;
+    });
+    for (const Ref<GameObject>& ref : order)
+        if (GameObject* go = ref.Get(); go && go->ActiveInHierarchy()) WakeObject(*go);
+}
+
+void Scene::WakeObject(GameObject& go) {
+    Ref<GameObject> alive(&go);
+    // Index loop: Awake may add components to this object.
+    for (size_t i = 0; i < go.components_.size(); ++i) {
+        Component& c = *go.components_[i];
+        if (c.destroyed_) continue;
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            Guarded(go.name, "Awake", [&] { c.Awake(); });
+            if (!alive || !go.ActiveInHierarchy()) return;
+        }
+        if (c.enabled_ && !c.enabledCalled_) EnableComponent(c);
+        if (!alive || !go.ActiveInHierarchy()) return;
+    }
+}
+
+void Scene::ActivateTree(GameObject& root) {
+    std::vector<Ref<GameObject>> order;
+    root.VisitDepthFirst(false, [&](const GameObject& go) {
+        order.emplace_back(const_cast<GameObject*>(&go));
+        return true;
+    });
+    if (batchDepth_ > 0) {  // the whole subtree wakes when the batch closes
+        batchWake_.insert(batchWake_.end(), order.begin(), order.end());
+        return;
+    }
+    for (const Ref<GameObject>& ref : order)
+        if (GameObject* go = ref.Get(); go && go->ActiveInHierarchy()) WakeObject(*go);
+}
+
+void Scene::DeactivateTree(GameObject& root) {
+    std::vector<Ref<Component>> toDisable;
+    root.VisitDepthFirst(true, [&](const GameObject& go) {
+        if (!go.ActiveInHierarchy())
+            for (const auto& c : go.components_)
+                if (c->enabledCalled_) toDisable.emplace_back(c.get());
+        return true;
+    });
+    for (const Ref<Component>& ref : toDisable)
+        if (Component* c = ref.Get(); c && !c->GetGameObject().ActiveInHierarchy()) DisableComponent(*c);
+}
+
+void Scene::EnableComponent(Component& c) {
+    if (c.enabledCalled_ || c.destroyed_) return;
+    c.enabledCalled_ = true;
+    Guarded(c.GetName(), "OnEnable", [&] { c.OnEnable(); });
+    if (!c.started_) {
+        if (c.callbacks_ & Component::kStart) {
+            startQueue_.emplace_back(&c);
+            return;
+        }
+        c.started_ = true;
+    }
+    if (c.enabledCalled_) AddToLists(c);
+}
+
+void Scene::AddToLists(Component& c) {
+    for (int k = 0; k < 3; ++k)
+        if ((c.callbacks_ & (1u << k)) && c.listIndex_[k] < 0) {
+            c.listIndex_[k] = static_cast<int32_t>(lists_[k].size());
+            lists_[k].push_back(&c);
+        }
+}
+
+void Scene::DisableComponent(Component& c) {
+    if (!c.enabledCalled_) return;
+    c.enabledCalled_ = false;
+    RemoveFromLists(c);
+    Guarded(c.GetName(), "OnDisable", [&] { c.OnDisable(); });
+    engine_->GetScheduler().StopAll(c);
+}
+
+// ---- destroy ---------------------------------------------------------------------------------
+
+void Scene::Destroy(GameObject& object, float delaySeconds) {
+    if (&object.GetScene() != this) {
+        object.GetScene().Destroy(object, delaySeconds);
+        return;
+    }
+    if (delaySeconds > 0) {
+        timedDestroys_.push_back({engine_->GetTime() + delaySeconds, &object});
+        return;
+    }
+    if (object.destroyQueued_) return;
+    object.VisitDepthFirst(true, [](const GameObject& go) {
+        const_cast<GameObject&>(go).destroyQueued_ = true;
+        return true;
+    });
+    destroyQueue_.emplace_back(&object);
+}
+
+void Scene::Destroy(Component& component) {
+    if (dynamic_cast<Transform*>(&component)) {
+        Log::Error("Destroy: the Transform of '{}' cannot be destroyed; destroy the object instead",
+                   component.GetName());
+        return;
+    }
+    if (component.destroyQueued_) return;
+    component.destroyQueued_ = true;
+    componentDestroyQueue_.emplace_back(&component);
+}
+
+void Scene::DestroyImmediate(GameObject& object) { DestroyNow({&object}); }
+
+void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
+    std::vector<Ref<Component>> components;
+    for (GameObject* root : roots)
+        root->VisitDepthFirst(true, [&](const GameObject& go) {
+            for (const auto& c : go.components_) components.emplace_back(c.get());
+            return true;
+        });
+    for (const Ref<Component>& ref : components)
+        if (Component* c = ref.Get()) DisableComponent(*c);
+    for (const Ref<Component>& ref : components) {
+        Component* c = ref.Get();
+        if (!c || c->destroyed_) continue;
+        c->destroyed_ = true;
+        if (c->awoken_) Guarded(c->GetName(), "OnDestroy", [&] { c->OnDestroy(); });
+        if (c->destroySource_) c->destroySource_->Cancel();
+        engine_->GetScheduler().StopAll(*c);
+    }
+    std::vector<Ref<GameObject>> alive(roots.begin(), roots.end());
+    for (const Ref<GameObject>& ref : alive)
+        if (GameObject* go = ref.Get()) {
+            Unlink(go->GetTransform());
+            FreeTree(*go);
+        }
+}
+
+void Scene::FreeTree(GameObject& go) {
+    // Children first, so a parent never outlives the pointers its children hold to it.
+    auto children = go.GetTransform().Children();
+    for (Transform* child : children) FreeTree(child->GetGameObject());
+    for (const auto& c : go.components_) RemoveFromLists(*c);
+    const size_t index = go.storageIndex_;
+    if (index != objects_.size() - 1) {
+        std::swap(objects_[index], objects_.back());
+        objects_[index]->storageIndex_ = index;
+    }
+    objects_.pop_back();  // deletes the object and its components
+}
+
+void Scene::DestroyComponentNow(Component& c) {
+    DisableComponent(c);
+    if (!c.destroyed_) {
+        c.destroyed_ = true;
+        if (c.awoken_) Guarded(c.GetName(), "OnDestroy", [&] { c.OnDestroy(); });
+        if (c.destroySource_) c.destroySource_->Cancel();
+        engine_->GetScheduler().StopAll(c);
+    }
+    RemoveFromLists(c);
+    auto& list = c.GetGameObject().components_;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
+    if (it != list.end()) list.erase(it);
+}
+
+void Scene::RemoveFromLists(Component& c) {
+    for (int k = 0; k < 3; ++k)
+        if (c.listIndex_[k] >= 0) {
+            lists_[k][static_cast<size_t>(c.listIndex_[k])] = nullptr;
+            c.listIndex_[k] = -1;
+            listsDirty_ = true;
+        }
+}
+
+void Scene::Unlink(Transform& t) {
+    auto& list = t.parent_ ? t.parent_->children_ : roots_;
+    list.erase(std::remove(list.begin(), list.end(), &t), list.end());
+    t.parent_ = nullptr;
+}
+
+void Scene::CompactLists() {
+    if (!listsDirty_) return;
+    listsDirty_ = false;
+    for (int k = 0; k < 3; ++k) {
+        auto& list = lists_[k];
+        size_t out = 0;
+        for (Component* c : list)
+            if (c) {
+                c->listIndex_[k] = static_cast<int32_t>(out);
+                list[out++] = c;
+            }
+        list.resize(out);
+    }
+}
+
+// ---- frame phases ----------------------------------------------------------------------------
+
+void Scene::RunStarts() {
+    for (size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i].Get();
+        if (!c || c->started_ || !c->enabledCalled_) continue;  // re-queued when enabled again
+        c->started_ = true;
+        Guarded(c->GetName(), "Start", [&] { c->Start(); });
+        if (startQueue_[i] && c->enabledCalled_) AddToLists(*c);
+    }
+    startQueue_.clear();
+}
+
+namespace {
+
+// The lists hold only started, enabled components on active objects: the walk does no tests.
+template <typename F>
+void RunList(const std::vector<Component*>& list, const char* what, F&& call) {
+    // Components appended during the walk wait for the next frame.
+    const size_t count = list.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = list[i];
+        if (!c) continue;  // removed during this walk
+        try {
+            call(*c);
+        } catch (const std::exception& e) {
+            Log::Error("{}: {} raised: {}", c->GetName(), what, e.what());
+        } catch (...) {
+            Log::Error("{}: {} raised an unknown exception", c->GetName(), what);
+        }
+    }
+}
+
+}  // namespace
+
+void Scene::RunFixedUpdate() {
+    RunList(lists_[0], "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
+}
+
+void Scene::RunUpdate() {
+    RunList(lists_[1], "Update", [](Component& c) { c.Update(); });
+}
+
+void Scene::RunLateUpdate() {
+    RunList(lists_[2], "LateUpdate", [](Component& c) { c.LateUpdate(); });
+}
+
+void Scene::RunDestroys(double now) {
+    if (!timedDestroys_.empty()) {
+        auto due = std::stable_partition(timedDestroys_.begin(), timedDestroys_.end(),
+                                         [&](const TimedDestroy& d) { return d.at > now + kTimeEpsilon; });
+        std::vector<TimedDestroy> ready(due, timedDestroys_.end());
+        timedDestroys_.erase(due, timedDestroys_.end());
+        for (const TimedDestroy& d : ready)
+            if (GameObject* go = d.object.Get()) Destroy(*go);
+    }
+    for (int pass = 0; pass < kMaxDestroyPasses; ++pass) {
+        if (destroyQueue_.empty() && componentDestroyQueue_.empty()) break;
+        auto components = std::move(componentDestroyQueue_);
+        componentDestroyQueue_.clear();
+        for (const Ref<Component>& ref : components)
+            if (Component* c = ref.Get()) DestroyComponentNow(*c);
+        auto objects = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        // A queued child of a queued parent reads null once the parent went, and is skipped.
+        for (const Ref<GameObject>& ref : objects)
+            if (GameObject* go = ref.Get()) DestroyNow({go});
+    }
+    CompactLists();
+}
+
+void Scene::Broadcast(bool quit, bool focus) {
+    std::vector<Ref<Component>> targets;
+    VisitObjects(false, [&](const GameObject& go) {
+        for (const auto& c : go.components_)
+            if (c->enabledCalled_) targets.emplace_back(c.get());
+        return true;
+    });
+    for (const Ref<Component>& ref : targets) {
+        Component* c = ref.Get();
+        if (!c || !c->enabledCalled_) continue;
+        if (quit)
+            Guarded(c->GetName(), "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+        else
+            Guarded(c->GetName(), "OnApplicationFocus", [&] { c->OnApplicationFocus(focus); });
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+#pragma once
+// Scene: owns its GameObjects and runs their lifecycle once it is live (added to the engine).
+// Objects made while a scene is not live (a scene being loaded) get their creation steps when
+// it goes live, in scene order: roots in order, each tree depth first in sibling order.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+class Engine;
+class Container;
+
+class Scene {
+public:
+    Scene(Engine& engine, std::string name);
+    ~Scene();  // destroys every object at once (OnDisable, OnDestroy)
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& GetName() const { return name_; }
+    Engine& GetEngine() const { return *engine_; }
+    // Live: its objects receive lifecycle calls and frames.
+    bool IsLive() const { return live_; }
+    // The scene's colliders and trigger contacts; stepped by the engine after each FixedUpdate.
+    PhysicsWorld& GetPhysicsWorld() { return physicsWorld_; }
+    const PhysicsWorld& GetPhysicsWorld() const { return physicsWorld_; }
+    // The scene's dependency-injection container (engine/scene/Container.h), made with the scene and
+    // destroyed with it, after its objects.
+    Container& GetContainer();
+
+    // A new active object under `parent` (null: a new root, last in order).
+    GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
+    std::vector<GameObject*> GetRootGameObjects() const;
+    size_t ObjectCount() const { return objects_.size(); }
+
+    // Scene order: every object, roots in order, depth first.
+    template <typename F>
+    void VisitObjects(bool includeInactive, F&& visit) const {
+        for (Transform* root : roots_)
+            if (!root->GetGameObject().VisitDepthFirst(includeInactive, visit)) return;
+    }
+    template <typename T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        T* found = nullptr;
+        VisitObjects(includeInactive, [&](const GameObject& go) {
+            found = go.GetComponent<T>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <typename T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        VisitObjects(includeInactive, [&](const GameObject& go) {
+            for (const auto& c : go.Components())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            return true;
+        });
+        return out;
+    }
+    // An active object by name, or by path from a root ("World/Kiosk/Queue").
+    GameObject* Find(std::string_view nameOrPath) const;
+    // Any object (inactive too) by path from a root.
+    GameObject* FindByPath(std::string_view path) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+
+    // Deferred destroy: takes effect in the frame's destroy step (after the delay, seconds).
+    void Destroy(GameObject& object, float delaySeconds = 0);
+    void Destroy(Component& component);
+    // At once; for the engine and scene unloading, never from inside a frame's callbacks.
+    void DestroyImmediate(GameObject& object);
+
+    // While a batch is open, new objects wait for their creation steps until the batch closes
+    // (the scene reader builds a whole template before any of it wakes up).
+    void BeginBatch() { ++batchDepth_; }
+    void EndBatch();
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+
+    // Lifecycle plumbing.
+    void GoLive();
+    void OnComponentAttached(Component& c);
+    void WakeObject(GameObject& go);           // Awake + OnEnable for its components if active
+    void ActivateTree(GameObject& go);         // after SetActive(true)
+    void DeactivateTree(GameObject& go);       // after SetActive(false)
+    void EnableComponent(Component& c);        // OnEnable, queue Start
+    void DisableComponent(Component& c);       // OnDisable, stop routines
+    void DestroyNow(const std::vector<GameObject*>& roots);
+    void FreeTree(GameObject& go);
+    void DestroyComponentNow(Component& c);
+    void AddToLists(Component& c);
+    void RemoveFromLists(Component& c);
+    void Unlink(Transform& t);                  // from its parent or the roots
+
+    // Frame phases (called by the engine).
+    void RunStarts();
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunLateUpdate();
+    void RunDestroys(double now);
+    void Broadcast(bool quit, bool focus);
+    void CompactLists();
+
+    Engine* engine_;
+    std::string name_;
+    bool live_ = false;
+    int batchDepth_ = 0;
+
+    PhysicsWorld physicsWorld_;  // before objects_: its colliders leave it before it goes
+    std::vector<std::unique_ptr<GameObject>> objects_;  // storage, unordered
+    std::vector<Transform*> roots_;                      // scene order
+    // fixed, update, late: started, enabled components on active objects; null = removed
+    std::vector<Component*> lists_[3];
+    bool listsDirty_ = false;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Ref<GameObject>> batchWake_;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+    struct TimedDestroy {
+        double at;
+        Ref<GameObject> object;
+    };
+    std::vector<TimedDestroy> timedDestroys_;
+    std::unique_ptr<Container> container_;
+};
+
+}  // namespace engine
