@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_loopNs > 0) std::printf("Engine::Tick / plain virtual loop = %.2fx (goal <= 2x)\n", g_tickNs / g_loopNs);
+    if (g_loopNs > 0) std::printf("Engine::Tick / plain virtual loop: %.2fx (goal <= 2x)\n", g_tickNs / g_loopNs);
     benchmark::Shutdown();
     return 0;
 }

@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
                 "producers' file\n",
                 f.defaultBytes.size(), f.defaultKeys, f.producerBytes.size());
     if (us.count("SaveAllData") && us.count("HandWrittenOncePerFile"))
-        std::printf("SaveAllData / one durable write per file by hand:  %.2fx (goal <= 2x)\n",
+        std::printf("SaveAllData / one durable write per file by hand: %.2fx (goal <= 2x)\n",
                     us.at("SaveAllData") / us.at("HandWrittenOncePerFile"));
     if (us.count("SaveAllData") && us.count("HandWrittenSameWrites"))
         std::printf("SaveAllData / the %d durable writes made before batches: %.2fx\n", f.defaultKeys + 1,
