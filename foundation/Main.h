@@ -16,8 +16,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/core/Ref.h"
 #include "foundation/Action.h"
+#include "foundation/CollectablesItemCount.h"
 #include "foundation/MainRefs.h"
-#include "resources/CollectablesItemCount.h"
 
 namespace game {
 

@@ -43,11 +43,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/TypeName.h"
+#include "foundation/CollectablesItemCount.h"
 #include "foundation/Errors.h"
 #include "foundation/MainRefs.h"
 #include "foundation/Timer.h"
 #include "resources/AbstractSavingData.h"
-#include "resources/CollectablesItemCount.h"
 #include "resources/SaveForm.h"
 #include "resources/SavingDataType.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CollectablesItemCount.h"
 #include "foundation/MainRefs.h"
-#include "resources/CollectablesItemCount.h"
-#include "resources/ResourceType.h"
+#include "foundation/ResourceType.h"
 
 namespace game {
 
