@@ -6,7 +6,7 @@
 
 #include "engine/core/Ref.h"
 #include "foundation/EventBus.h"
-#include "resources/ResourceType.h"
+#include "foundation/ResourceType.h"
 
 namespace game {
 

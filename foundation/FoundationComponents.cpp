@@ -10,7 +10,6 @@
 #include "foundation/ProgressBarUI.h"
 #include "foundation/SceneLoader.h"
 #include "foundation/SharedObjects.h"
-#include "world/DebugTools.h"  // Main names its DebugTools
 
 namespace game {
 

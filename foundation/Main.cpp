@@ -14,9 +14,8 @@
 #include "engine/input/TouchCamera.h"
 #include "foundation/EventBus.h"
 #include "foundation/IAgentCirclePoint.h"
+#include "foundation/ILevelSaving.h"
 #include "resources/NeedResource.h"
-#include "resources/AbstractSavingManager.h"
-#include "world/DebugTools.h"
 
 namespace game {
 
@@ -35,25 +34,21 @@ void Main::Awake() {
     ReportReadyToInitializer();
 }
 
-AbstractSavingManager* Main::savingManager() { return GetRef<AbstractSavingManager>(); }
+// Through the interface that the saving manager (higher up, in resources/) implements. Asked at
+// start and at level end only: one scene search each.
+ILevelSaving* Main::savingManager() { return GetScene().FindObjectOfType<ILevelSaving>(true); }
 
 void Main::OnInitializeFinished() {
-    DebugTools* tools = debugTools.Get();
+    AbstractDebugTools* tools = debugTools.Get();
     const bool debug = tools && tools->isDebugActive;
-    AbstractSavingManager* manager = savingManager();
+    ILevelSaving* manager = savingManager();
     if (!manager) {
         engine::Log::Warning("Main: the level has no saving manager; nothing is loaded or saved");
         if (debug) tools->SetDebugData();
         return;
     }
-    manager->Init();
-    if (debug) {
-        manager->dontSave = true;
-        manager->isSavingDataLoadComplete = true;
-        tools->SetDebugData();
-    } else {
-        manager->LoadData();
-    }
+    manager->StartLevelSaving(debug);
+    if (debug) tools->SetDebugData();
 }
 
 void Main::OnDestroy() {
@@ -164,13 +159,7 @@ engine::GameObject* Main::GetWorldGO() const {
 }
 
 void Main::EndLevel() {
-    if (AbstractSavingManager* manager = savingManager()) {
-        manager->dontSave = false;
-        manager->SaveData(true);
-        // Saves still waiting for their 0.5 s would go with the level.
-        manager->FlushPendingSaves();
-        manager->dontSave = true;
-    }
+    if (ILevelSaving* manager = savingManager()) manager->SaveAtLevelEnd();
     engine::SceneManager::LoadSceneAsync("Loading Scene");
 }
 

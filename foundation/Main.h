@@ -15,14 +15,14 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/core/Ref.h"
+#include "foundation/AbstractDebugTools.h"
 #include "foundation/Action.h"
+#include "foundation/CollectablesItemCount.h"
 #include "foundation/MainRefs.h"
-#include "resources/CollectablesItemCount.h"
 
 namespace game {
 
-class AbstractSavingManager;
-class DebugTools;
+class ILevelSaving;
 
 class Main : public MainRefs {
 public:
@@ -33,7 +33,7 @@ public:
     float speedMultiplayer = 1;              // kept for the scene; nothing reads it
     // One-shot listeners of the end of the next camera alignment; add before aligning.
     Action<> OnCameraEndAlign;
-    engine::Ref<DebugTools> debugTools;  // its isDebugActive selects the debug start-up
+    engine::Ref<AbstractDebugTools> debugTools;  // its isDebugActive selects the debug start-up
 
     struct AlignTargetData {
         float speed = 0;  // 0: no alignment in progress
@@ -48,8 +48,8 @@ public:
                                                                                       &Main::debugTools);
     }
 
-    // The scene's saving manager (GetRef), or null.
-    AbstractSavingManager* savingManager();
+    // The scene's saving manager (inactive objects included), or null.
+    ILevelSaving* savingManager();
 
     void Awake() override;
     // Starts the saving manager: Init, then LoadData; in debug mode saving off, the data marked

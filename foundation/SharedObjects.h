@@ -16,11 +16,11 @@
 #include "engine/core/Ref.h"
 #include "engine/scene/Scene.h"
 #include "engine/data/TemplateRef.h"
+#include "foundation/GameObjectRecords.h"
 #include "foundation/MainRefs.h"
 #include "foundation/PrefabType.h"
-#include "resources/GameObjectRecords.h"
-#include "resources/ResourceType.h"
-#include "resources/ResourceTypeRecords.h"
+#include "foundation/ResourceType.h"
+#include "foundation/ResourceTypeRecords.h"
 
 namespace game {
 

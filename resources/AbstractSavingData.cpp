@@ -3,9 +3,9 @@
 #include "engine/scene/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/SaveFiles.h"
+#include "foundation/AbstractDebugTools.h"
 #include "foundation/Main.h"
 #include "resources/AbstractSavingManager.h"
-#include "world/DebugTools.h"
 
 namespace game {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 bool DebugMode() {
     Main* root = Main::shared.Get();
     if (!root) return false;
-    DebugTools* tools = root->debugTools.Get();
+    const AbstractDebugTools* tools = root->debugTools.Get();
     return tools && tools->isDebugActive;
 }
 

@@ -52,6 +52,24 @@ void AbstractSavingManager::OnDestroy() {
 
 void AbstractSavingManager::Init() { AddSavingDatasToList(); }
 
+void AbstractSavingManager::StartLevelSaving(bool debugStart) {
+    Init();
+    if (debugStart) {
+        dontSave = true;
+        isSavingDataLoadComplete = true;
+    } else {
+        LoadData();
+    }
+}
+
+void AbstractSavingManager::SaveAtLevelEnd() {
+    dontSave = false;
+    SaveData(true);
+    // Saves still waiting for their 0.5 s would go with the level.
+    FlushPendingSaves();
+    dontSave = true;
+}
+
 bool AbstractSavingManager::AddSavingData(SavingDataType type, std::shared_ptr<AbstractSavingData> record) {
     if (savingDataPairs.count(type)) {
         engine::Log::Error("{}: a record is registered under {} already; {} not added", GetName(), ToString(type),

@@ -43,11 +43,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/TypeName.h"
+#include "foundation/CollectablesItemCount.h"
 #include "foundation/Errors.h"
+#include "foundation/ILevelSaving.h"
 #include "foundation/MainRefs.h"
 #include "foundation/Timer.h"
 #include "resources/AbstractSavingData.h"
-#include "resources/CollectablesItemCount.h"
 #include "resources/SaveForm.h"
 #include "resources/SavingDataType.h"
 
@@ -55,7 +56,7 @@ namespace game {
 
 class Main;
 
-class AbstractSavingManager : public MainRefs {
+class AbstractSavingManager : public MainRefs, public ILevelSaving {
 public:
     static constexpr std::string_view customSavingDataPath = "CustomSavingData.es3";
     static constexpr std::string_view SceneIndexKey = "sceneIndex";
@@ -91,8 +92,14 @@ public:
     void Awake() override;
     void OnDestroy() override;
 
-    // Calls AddSavingDatasToList. Called by the game root when the start-up gate fires.
+    // Calls AddSavingDatasToList. Called through StartLevelSaving.
     virtual void Init();
+    // The game root's start, when the start-up gate fires: Init, then LoadData; for a debug start
+    // Init, dontSave and isSavingDataLoadComplete instead of the load.
+    void StartLevelSaving(bool debugStart) override;
+    // The game root's level end: SaveData(true) and the pending deferred saves written even while
+    // dontSave was set, then dontSave.
+    void SaveAtLevelEnd() override;
     // The record registered under `type`; KeyNotFoundError when none was.
     virtual std::shared_ptr<AbstractSavingData> GetSavingData(SavingDataType type);
     // The first registered record that is a T, or null.

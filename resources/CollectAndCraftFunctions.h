@@ -35,12 +35,12 @@
 #include "engine/core/Ref.h"
 #include "engine/scene/Transform.h"
 #include "foundation/Action.h"
+#include "foundation/CollectablesItemCount.h"
 #include "foundation/MainRefs.h"
 #include "foundation/RefKey.h"
-#include "resources/CollectablesItemCount.h"
+#include "foundation/ResourceType.h"
 #include "resources/CraftData.h"
 #include "resources/NeedConditionType.h"
-#include "resources/ResourceType.h"
 
 namespace game {
 

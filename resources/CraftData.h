@@ -9,7 +9,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/scene/Transform.h"
-#include "resources/CollectablesItemCount.h"
+#include "foundation/CollectablesItemCount.h"
 
 namespace game {
 

@@ -18,8 +18,8 @@
 
 #include "engine/core/Ref.h"
 #include "foundation/Action.h"
+#include "foundation/CollectablesItemCount.h"
 #include "resources/AbstractSavingData.h"
-#include "resources/CollectablesItemCount.h"
 #include "resources/SaveForm.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "resources/ResourceType.h"
+#include "foundation/ResourceType.h"
 
 namespace game {
 

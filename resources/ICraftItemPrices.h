@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "resources/CollectablesItemCount.h"
+#include "foundation/CollectablesItemCount.h"
 
 namespace game {
 

@@ -16,8 +16,8 @@
 
 #include "engine/data/DataAsset.h"
 #include "foundation/Errors.h"
+#include "foundation/ResourceTypeRecords.h"
 #include "resources/NeedResource.h"
-#include "resources/ResourceTypeRecords.h"
 #include "resources/TaggedParameters.h"
 
 namespace game {

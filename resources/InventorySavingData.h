@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/CollectablesItemCount.h"
 #include "foundation/Observables.h"
+#include "foundation/ResourceType.h"
 #include "resources/AbstractSavingData.h"
-#include "resources/CollectablesItemCount.h"
-#include "resources/ResourceType.h"
 
 namespace game {
 

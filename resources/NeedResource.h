@@ -9,7 +9,7 @@
 
 #include <glm/glm.hpp>
 
-#include "resources/CollectablesItemCount.h"
+#include "foundation/CollectablesItemCount.h"
 #include "resources/ICraftItemPrices.h"
 
 namespace game {

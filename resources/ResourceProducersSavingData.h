@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/CollectablesItemCount.h"
+#include "foundation/ResourceType.h"
 #include "resources/AbstractSavingData.h"
-#include "resources/CollectablesItemCount.h"
 #include "resources/ResourceProducerType.h"
-#include "resources/ResourceType.h"
 #include "resources/SaveForm.h"
 #include "resources/Vector3Serialized.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/CollectablesItemCount.h"
+#include "foundation/CollectablesItemCount.h"
 #include "resources/Vector3Serialized.h"
 
 namespace game {

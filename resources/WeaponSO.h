@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/data/DataAsset.h"
-#include "resources/ResourceType.h"
+#include "foundation/ResourceType.h"
 #include "resources/TaggedParameters.h"
 
 namespace game {

@@ -7,6 +7,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
+#include "foundation/AbstractDebugTools.h"
 #include "foundation/EventBus.h"
 #include "foundation/Events.h"
 #include "foundation/FloatCompare.h"
@@ -15,7 +16,6 @@
 #include "resources/CollectAndCraftFunctions.h"
 #include "resources/CraftItemsSavingData.h"
 #include "resources/InventorySavingData.h"
-#include "world/DebugTools.h"
 #include "world/IToolItem.h"
 
 namespace game {
@@ -53,7 +53,7 @@ void AbstractCraftItem::Start() {
 
 std::optional<float> AbstractCraftItem::RestoreSavedState() {
     Main* root = GetRef<Main>();
-    const DebugTools* tools = root ? root->debugTools.Get() : nullptr;
+    const AbstractDebugTools* tools = root ? root->debugTools.Get() : nullptr;
     if (tools && tools->isDebugActive) return std::nullopt;
     AbstractSavingManager* manager = GetRef<AbstractSavingManager>();
     if (!manager) return std::nullopt;

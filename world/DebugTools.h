@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MainRefs.h"
-#include "resources/CollectablesItemCount.h"
-#include "resources/ResourceType.h"
+#include "foundation/AbstractDebugTools.h"
+#include "foundation/CollectablesItemCount.h"
+#include "foundation/ResourceType.h"
 
 namespace game {
 
-class DebugTools : public MainRefs {
+class DebugTools : public AbstractDebugTools {
 public:
     struct DebugInventory {
         ResourceType inventoryType = ResourceType::none;
@@ -37,7 +37,7 @@ public:
         }
     };
 
-    bool isDebugActive = false;     // debug start instead of saved state
+    // isDebugActive (the base's): debug start instead of saved state.
     bool turnOffAllQuests = false;  // read by the quest runtime
     std::vector<CollectablesItemCount> uniqueResourcesStorageList;  // not read by the framework
     std::vector<DebugInventory> inventoryList;
@@ -51,7 +51,7 @@ public:
 
     // Adds each enabled inventory entry (AddInventory) and then each enabled resource id
     // (AddResourceTypeID) to the saving manager's inventory record, in list order.
-    virtual void SetDebugData();
+    void SetDebugData() override;
 };
 
 }  // namespace game

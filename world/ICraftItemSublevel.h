@@ -3,7 +3,7 @@
 // the park's sublevel items; read by the upgrade window, the park's craft-item record and
 // CraftItemChangeSublevelEvnt.
 
-#include "resources/CollectablesItemCount.h"
+#include "foundation/CollectablesItemCount.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // IResourceReciever: a world object that collectors hand resources to (craft items, containers).
 
-#include "resources/ResourceType.h"
+#include "foundation/ResourceType.h"
 
 namespace game {
 

@@ -18,8 +18,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/scene/Routine.h"
+#include "foundation/CollectablesItemCount.h"
 #include "foundation/Observables.h"
-#include "resources/CollectablesItemCount.h"
 #include "world/AbstractUnitAbility.h"
 
 namespace game {

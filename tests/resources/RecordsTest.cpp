@@ -8,14 +8,14 @@
 #include "ResourcesTestSupport.h"
 #include "engine/data/FieldReader.h"
 #include "engine/scene/Scene.h"
+#include "foundation/GameObjectRecords.h"
 #include "foundation/Main.h"
+#include "foundation/ResourceTypeRecords.h"
 #include "resources/CraftParameters.h"
 #include "resources/DataStructures.h"
 #include "resources/ExchangeParameters.h"
-#include "resources/GameObjectRecords.h"
 #include "resources/NeedResource.h"
 #include "resources/ProduceResource.h"
-#include "resources/ResourceTypeRecords.h"
 #include "resources/UnitData.h"
 
 using namespace game;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/CollectablesItemCount.h"
+#include "foundation/CollectablesItemCount.h"
 #include "resources/SaveForm.h"
 
 using namespace game;

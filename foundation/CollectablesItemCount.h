@@ -1,10 +1,11 @@
 #pragma once
 // CollectablesItemCount: a resource type with a count, the unit of every price, need, stock and
-// inventory entry. Saved as {"resourceType": number, "count": number}.
+// inventory entry. Saved as {"resourceType": number, "count": number}. In foundation next to
+// ResourceType: the game root's helpers answer in it.
 
 #include <nlohmann/json.hpp>
 
-#include "resources/ResourceType.h"
+#include "foundation/ResourceType.h"
 
 namespace game {
 

@@ -1,6 +1,8 @@
 #pragma once
 // ResourceType: the resource vocabulary. It names both countable resources (Money) and the
 // park's buildable items (IceCreamKiosk). Saved by number; the names are registry IDs.
+// It sits in foundation because foundation's event records and shared-object registry are keyed
+// by it; every higher folder speaks it too.
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Records that pair a resource type with something:
 //   ResourceTypeID           a type and a string ID (a named unlock token)
-//   ResourceTypeSpriteData   a type and its icon (a sprite name)
+//   ResourceTypeSpriteData   a type and its icon (a sprite name; the shared-object registry's list)
 //   ResourceGOPrefab         a type and an object template
 
 #include <nlohmann/json.hpp>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/data/TemplateRef.h"
-#include "resources/ResourceType.h"
+#include "foundation/ResourceType.h"
 
 namespace game {
 
