@@ -223,7 +223,8 @@ void Scene::Destroy(GameObject& object, float delaySeconds) {
         return;
     }
     if (delaySeconds > 0) {
-        timedDestroys_.push_back({engine_->GetTime() + delaySeconds, &object});
+        // The frame clock, also from FixedUpdate: the destroy step measures with it.
+        timedDestroys_.push_back({engine_->FrameTime() + delaySeconds, &object});
         return;
     }
     if (object.destroyQueued_) return;
