@@ -182,3 +182,20 @@ TEST(SceneChange, ScenesUnloadedOrMadeDuringAFocusBroadcastChangeWhenItEnds) {
     EXPECT_EQ(engine.Scenes()[1].get(), made);
     EXPECT_TRUE(made->IsLive());
 }
+
+TEST(SceneChange, ObjectsMadeByOnDestroyWhileASceneUnloadsAreToldAndFreedToo) {
+    Journal journal;
+    Engine engine;
+    const size_t before = Object::LiveCount();
+    Scene& scene = engine.CreateScene("Level");
+    Recorder* a = AddRecorder(scene.CreateGameObject("A"), journal, "a");
+    a->onDestroy = Once([&] { AddRecorder(scene.CreateGameObject("Late"), journal, "late"); });
+    engine.Tick(0.02);
+    journal.clear();
+
+    engine.UnloadScene(scene);
+    EXPECT_EQ(journal, (Journal{"a.OnDisable", "a.OnDestroy", "late.Awake", "late.OnEnable", "late.OnDisable",
+                                "late.OnDestroy"}))
+        << "an object made while its scene goes is destroyed as the others, not dropped untold";
+    EXPECT_EQ(Object::LiveCount(), before);
+}
