@@ -104,14 +104,26 @@ int Run(const Options& options) {
         return 1;
     }
 
+    // The loading scene's loader: a level that cannot load leaves its error there (found once;
+    // the Ref reads null once the level replaced the loading scene).
+    engine::Scene* loadingScene = engine.GetActiveScene();
+    const engine::Ref<game::SceneLoader> loader(loadingScene ? loadingScene->FindObjectOfType<game::SceneLoader>()
+                                                             : nullptr);
+
     // Fixed frames: every run with the same seed and content repeats exactly.
     const double frame = engine.FixedDeltaTime();
     double nextStatus = 60.0;
     LoadingLine loading;
+    std::string failure;
     while (!g_stop) {
         if (options.seconds && engine.GetTime() + frame / 2 > *options.seconds) break;
         engine.Tick(frame);
         loading.Update();
+        // Headless, nothing could show the error and wait: the run ends with it.
+        if (const game::SceneLoader* l = loader.Get(); l && l->HasFailed()) {
+            failure = l->GetLoadError();
+            break;
+        }
         if (engine.GetTime() + 1e-9 >= nextStatus) {
             PrintStatus(engine);
             nextStatus += 60.0;
@@ -119,10 +131,16 @@ int Run(const Options& options) {
     }
     engine.SendApplicationQuit();
 
-    const nlohmann::json report = Report(engine);
-    std::fprintf(stdout, "[park] done: %.1f game seconds, %llu frames, scene %s\n", engine.GetTime(),
-                 static_cast<unsigned long long>(engine.FrameCount()),
-                 report["scene"].get<std::string>().c_str());
+    nlohmann::json report = Report(engine);
+    if (!failure.empty()) {
+        report["error"] = failure;
+        engine::Log::Error("park: cannot start the park: {}; fix that scene file under {} or run without --content",
+                           failure, settings.contentDir.string());
+    } else {
+        std::fprintf(stdout, "[park] done: %.1f game seconds, %llu frames, scene %s\n", engine.GetTime(),
+                     static_cast<unsigned long long>(engine.FrameCount()),
+                     report["scene"].get<std::string>().c_str());
+    }
     if (!options.reportFile.empty()) {
         std::ofstream out(options.reportFile);
         out << report.dump(2) << '\n';
@@ -131,7 +149,7 @@ int Run(const Options& options) {
             return 1;
         }
     }
-    return 0;
+    return failure.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "foundation/SceneLoader.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "engine/scene/Engine.h"
@@ -24,7 +26,8 @@ void SceneLoader::Start() {
     const std::string key =
         engine::SaveFiles::Load<std::string>(CustomSavingDataKey, std::string(), CustomSavingDataFile);
     sceneIndex = engine::SaveFiles::Load<int>(SceneIndexKey, 0, SaveFileForKey(key));
-    if (sceneIndex < 0 || static_cast<size_t>(sceneIndex) >= scenesList.size()) {
+    // (An empty list is reported once, by the load itself.)
+    if (!scenesList.empty() && (sceneIndex < 0 || static_cast<size_t>(sceneIndex) >= scenesList.size())) {
         engine::Log::Error("SceneLoader: saved scene index {} is outside the scene list of {}; loading scene 0",
                            sceneIndex, scenesList.size());
         sceneIndex = 0;
@@ -39,7 +42,8 @@ void SceneLoader::Start() {
 engine::Routine SceneLoader::LoadRoutine() {
     co_await engine::WaitUntil{[this] { return canLoad; }};
     if (scenesList.empty()) {
-        engine::Log::Error("SceneLoader: the scene list is empty; nothing to load");
+        loadError_ = "the scene list is empty; nothing to load";
+        engine::Log::Error("SceneLoader: the scene list is empty; nothing to load (name the levels in its scenesList)");
         co_return;
     }
     operation = engine::SceneManager::LoadSceneAsync(scenesList[static_cast<size_t>(sceneIndex)]);
@@ -48,6 +52,8 @@ engine::Routine SceneLoader::LoadRoutine() {
 
 void SceneLoader::Update() {
     canLoad = true;
+    if (operation && operation->failed && loadError_.empty())
+        loadError_ = fmt::format("the level '{}' could not be loaded: {}", operation->sceneName, operation->error);
     if (operation) progress = operation->progress / 0.9f;
     if (progress > barProgress) {
         barProgress = std::clamp(barProgress + engine::Time::DeltaTime(), 0.0f, 1.0f);

@@ -3,6 +3,11 @@
 // "CustomSavingData.es3", else the default save file) and loads it behind the progress bar. The
 // bar never runs ahead of the load and takes at least one second of frame time to fill; the
 // level is activated when the bar is full.
+//
+// A level that cannot load (its scene file is missing or broken, or the scene list is empty)
+// leaves the loader failed: HasFailed() and GetLoadError() keep the error text for as long as
+// the loading scene lives, for the loading screen to show and for the headless app to stop
+// with. The bar then stays where it was; the error is logged once, by the scene manager.
 
 #include <glm/glm.hpp>
 
@@ -42,11 +47,19 @@ public:
     // the default file for none (and for a key that would not make a safe file name).
     static std::string SaveFileForKey(const std::string& key);
 
+    // True once the level cannot load; the loader then waits for good.
+    bool HasFailed() const { return !loadError_.empty(); }
+    // Why, naming the level ("the level 'Park' could not be loaded: scenes/Park.json: ..."); ""
+    // while the load is under way or went well.
+    const std::string& GetLoadError() const { return loadError_; }
+
     void Start() override;
     void Update() override;
 
 private:
     engine::Routine LoadRoutine();
+
+    std::string loadError_;
 };
 
 }  // namespace game

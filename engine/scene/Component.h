@@ -14,7 +14,9 @@
 //   Update           per frame.
 //   LateUpdate       per frame, after Update, routines and tasks.
 //   OnDisable        when disabled or its object deactivated or destroyed (if it was enabled).
-//   OnDestroy        once, at the end-of-frame destroy step (if Awake ran).
+//   OnDestroy        once, at the end-of-frame destroy step (if Awake ran), after every
+//                    component of the destroyed tree had its OnDisable. A dying object cannot be
+//                    re-parented, take in children or get components (Scene::Destroy).
 //   OnApplicationFocus(bool), OnApplicationQuit: broadcast by the app.
 //   OnTriggerEnter/Stay/Exit: on the physics step, for trigger pairs of this object's colliders
 //                    (see PhysicsWorld.h); sent to disabled components too.

@@ -1,5 +1,6 @@
 #include "engine/scene/Engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,10 @@ Engine::Engine(EngineSettings settings)
 }
 
 Engine::~Engine() {
+    // Scenes that never went live go first, without callbacks.
     pendingActivation_.reset();
+    pendingAdds_.clear();
+    droppedAdds_.clear();
     // Unload in reverse order of loading, each object getting OnDisable and OnDestroy.
     while (!scenes_.empty()) {
         std::unique_ptr<Scene> scene = std::move(scenes_.back());
@@ -66,6 +70,10 @@ std::unique_ptr<Scene> Engine::NewScene(std::string name) { return std::make_uni
 
 Scene& Engine::AddScene(std::unique_ptr<Scene> scene) {
     Scene& s = *scene;
+    if (SceneChangesWait()) {  // the live scenes are being walked: live once the walk is over
+        pendingAdds_.push_back(std::move(scene));
+        return s;
+    }
     scenes_.push_back(std::move(scene));
     if (!active_) active_ = &s;
     Log::Info("Scene '{}' is live ({} objects)", s.GetName(), s.ObjectCount());
@@ -73,21 +81,38 @@ Scene& Engine::AddScene(std::unique_ptr<Scene> scene) {
     return s;
 }
 
-void Engine::QueueSceneActivation(std::unique_ptr<Scene> scene) { pendingActivation_ = std::move(scene); }
+void Engine::QueueSceneActivation(std::unique_ptr<Scene> scene) {
+    if (SceneChangesWait()) {
+        // The switch unloads every live scene: those added before it would go with them.
+        for (auto& added : pendingAdds_) droppedAdds_.push_back(std::move(added));
+        pendingAdds_.clear();
+        if (pendingActivation_) droppedAdds_.push_back(std::move(pendingActivation_));
+    }
+    pendingActivation_ = std::move(scene);
+}
 
 Scene& Engine::ReplaceScenes(std::unique_ptr<Scene> scene) {
-    if (inFrame_) {  // the frame walks the live scenes: switch once it is over
+    if (SceneChangesWait()) {  // the live scenes are being walked: switch once that is over
         Scene& queued = *scene;
         QueueSceneActivation(std::move(scene));
         return queued;
     }
     while (!scenes_.empty()) UnloadScene(*scenes_.back());
     active_ = nullptr;
-    return AddScene(std::move(scene));
+    Scene& live = AddScene(std::move(scene));
+    active_ = &live;  // even when an OnDestroy of the old scenes added one
+    return live;
 }
 
 void Engine::UnloadScene(Scene& scene) {
-    if (inFrame_) {  // the frame walks the live scenes: unload once it is over
+    if (SceneChangesWait()) {  // the live scenes are being walked: unload once that is over
+        auto added = std::find_if(pendingAdds_.begin(), pendingAdds_.end(),
+                                  [&](const auto& s) { return s.get() == &scene; });
+        if (added != pendingAdds_.end()) {  // never live: dropped at the end, untold
+            droppedAdds_.push_back(std::move(*added));
+            pendingAdds_.erase(added);
+            return;
+        }
         pendingUnloads_.emplace_back(&scene);
         return;
     }
@@ -101,6 +126,19 @@ void Engine::UnloadScene(Scene& scene) {
     }
 }
 
+void Engine::ApplySceneChanges() {
+    // Callbacks run from here (OnDestroy of unloaded scenes, Awake of new ones) change scenes at
+    // once: nothing walks the live scenes now.
+    droppedAdds_.clear();
+    auto unloads = std::move(pendingUnloads_);
+    pendingUnloads_.clear();
+    for (Scene* s : unloads) UnloadScene(*s);  // a no-op for a scene that is gone already
+    if (pendingActivation_) ReplaceScenes(std::move(pendingActivation_));
+    auto adds = std::move(pendingAdds_);
+    pendingAdds_.clear();
+    for (auto& s : adds) AddScene(std::move(s));
+}
+
 std::shared_ptr<Engine::FrameEndCallback> Engine::AddFrameEndCallback(FrameEndCallback callback) {
     auto owned = std::make_shared<FrameEndCallback>(std::move(callback));
     frameEnd_.push_back(owned);
@@ -112,29 +150,41 @@ std::chrono::system_clock::time_point Engine::UtcNow() const {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(millis));
 }
 
-void Engine::SendApplicationFocus(bool hasFocus) {
-    std::vector<Scene*> scenes;
-    for (auto& s : scenes_) scenes.push_back(s.get());
-    for (Scene* s : scenes) s->Broadcast(false, hasFocus);
-}
+void Engine::SendApplicationFocus(bool hasFocus) { Broadcast(false, hasFocus); }
 
-void Engine::SendApplicationQuit() {
-    std::vector<Scene*> scenes;
-    for (auto& s : scenes_) scenes.push_back(s.get());
-    for (Scene* s : scenes) s->Broadcast(true, false);
+void Engine::SendApplicationQuit() { Broadcast(true, false); }
+
+void Engine::Broadcast(bool quit, bool focus) {
+    ++broadcasts_;
+    for (size_t i = 0; i < scenes_.size(); ++i) scenes_[i]->Broadcast(quit, focus);
+    --broadcasts_;
+    if (!SceneChangesWait()) ApplySceneChanges();
 }
 
 void Engine::Tick(double dt) {
     if (!(dt >= 0)) dt = 0;
     inFrame_ = true;
+    // Scene changes wait for the end of the frame, so this list holds through steps 2-9.
     std::vector<Scene*> scenes;
     scenes.reserve(scenes_.size());
     for (auto& s : scenes_) scenes.push_back(s.get());
 
-    // 1. clock
+    // 1. clock; a backlog past the cap on steps is dropped from the frame's delta too
     ++frameCount_;
     unscaledDeltaTime_ = dt;
     deltaTime_ = dt * timeScale_;
+    const double step = fixedDeltaTime_;
+    double left = accumulator_ + deltaTime_;  // what the steps of this frame leave over
+    int steps = 0;
+    while (left + kStepEpsilon >= step && steps < settings_.maxFixedStepsPerFrame) {
+        left -= step;
+        ++steps;
+    }
+    if (left + kStepEpsilon >= step) {  // capped: drop the backlog rather than spiral into longer frames
+        deltaTime_ -= left;
+        left = 0;
+    }
+    accumulator_ = left < 0 ? 0 : left;
     time_ += deltaTime_;
     unscaledTime_ += dt;
     scheduler_.SetClock(frameCount_, time_);
@@ -143,22 +193,15 @@ void Engine::Tick(double dt) {
     for (Scene* s : scenes) s->RunStarts();
 
     // 3. physics steps
-    accumulator_ += deltaTime_;
-    int steps = 0;
-    while (accumulator_ + kStepEpsilon >= fixedDeltaTime_ && steps < settings_.maxFixedStepsPerFrame) {
-        accumulator_ -= fixedDeltaTime_;
-        fixedTime_ += fixedDeltaTime_;
+    for (int i = 0; i < steps; ++i) {
+        fixedTime_ += step;
         ++physicsSteps_;
-        ++steps;
         inFixedStep_ = true;
         for (Scene* s : scenes) s->RunFixedUpdate();
         // the physics world of each scene: trigger enter, stay and exit
         for (Scene* s : scenes) s->GetPhysicsWorld().Step();
         inFixedStep_ = false;
     }
-    // Capped: drop the backlog rather than spiral into ever longer frames.
-    if (accumulator_ + kStepEpsilon >= fixedDeltaTime_) accumulator_ = 0;
-    if (accumulator_ < 0) accumulator_ = 0;
 
     // 4. Update
     for (Scene* s : scenes) s->RunUpdate();
@@ -179,15 +222,12 @@ void Engine::Tick(double dt) {
     scheduler_.RunEndOfFramePhase();
 
     // 9. destroy step
-    for (auto& s : scenes_) s->RunDestroys(time_);
+    for (Scene* s : scenes) s->RunDestroys(time_);
 
     inFrame_ = false;
 
-    // 10. scene unloads and switch
-    auto unloads = std::move(pendingUnloads_);
-    pendingUnloads_.clear();
-    for (Scene* s : unloads) UnloadScene(*s);  // a no-op for a scene that is gone already
-    if (pendingActivation_) ReplaceScenes(std::move(pendingActivation_));
+    // 10. scene unloads, the switch, scenes added during the frame
+    ApplySceneChanges();
 }
 
 void Destroy(GameObject* object, float delaySeconds) {

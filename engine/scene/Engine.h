@@ -3,19 +3,29 @@
 // scenes, the clock, the seeded random generator and the routine scheduler.
 //
 // One Tick(dt), dt = real (or, headless and in tests, fixed) frame seconds, in this order:
-//   1. clock: frame count + 1, delta = dt x time scale, time += delta
+//   1. clock: frame count + 1, delta = dt x time scale, time += delta. When the frame brings
+//      more than maxFixedStepsPerFrame steps, the rest of the backlog is dropped from the
+//      delta too, so that the frame clock stays within one step of the fixed clock.
 //   2. Start for components enabled since the last frame
-//   3. physics steps: as many fixed steps (0.02 s by default) as the accumulated time allows,
-//      at most maxFixedStepsPerFrame (the rest is dropped); each runs FixedUpdate, then the
-//      physics world (triggers)
+//   3. physics steps: the fixed steps (0.02 s by default) the accumulated time allows, at most
+//      maxFixedStepsPerFrame; each runs FixedUpdate, then the physics world (triggers)
 //   4. Update
 //   5. routines and tasks (NextFrame, WaitForSeconds, WaitUntil)
 //   6. LateUpdate
 //   7. frame-end callbacks (tweens and other engine services)
 //   8. WaitForEndOfFrame
 //   9. destroy step: queued Destroy calls take effect; Refs to them read null afterwards
-//  10. scenes unloaded during the frame go; a scene queued for activation replaces the live ones
+//  10. scene changes asked during the frame, in this order: unloads, the queued switch
+//      (QueueSceneActivation), then the scenes added during the frame go live
 // Time never comes from the wall clock inside the loop.
+//
+// Two clocks: inside FixedUpdate and trigger callbacks GetTime() reads the fixed clock (the
+// time of the step), elsewhere the frame clock. Delays (timed Destroy, WaitForSeconds) are
+// stamped and measured with the frame clock (FrameTime()), wherever they are asked from.
+//
+// Scene changes wait while the engine walks its live scenes: inside a frame (steps 1-9) and
+// during SendApplicationFocus/SendApplicationQuit. A scene added then exists at once but goes
+// live when the walk ends; an unload or a switch takes effect then too.
 
 #include <chrono>
 #include <cstdint>
@@ -69,18 +79,24 @@ public:
     const EngineSettings& Settings() const { return settings_; }
     void SetFixedDeltaTime(double seconds);
 
-    // A new empty live scene; the first one becomes the active scene.
+    // A new empty scene, added as AddScene does.
     Scene& CreateScene(std::string name);
     // A scene that is not live yet (for loading); hand it to AddScene or QueueSceneActivation.
     std::unique_ptr<Scene> NewScene(std::string name);
-    // Makes a built scene live at once, in addition to the live ones (outside a frame).
+    // Makes a built scene live, after the live ones; the first live scene becomes the active one.
+    // Outside a frame at once. Inside a frame (or a broadcast) the scene exists at once and objects
+    // may be made in it, but it is not live (IsLive() false, not in Scenes(), no callbacks) until
+    // the frame ends (step 10). The reference stays valid while the scene exists.
     Scene& AddScene(std::unique_ptr<Scene> scene);
-    // At the end of this frame every live scene is unloaded and `scene` goes live and active.
+    // At the end of this frame or broadcast (outside both: of the next one) every live scene is
+    // unloaded and `scene` goes live and active. Scenes added earlier in the same frame are dropped with the
+    // live ones without ever going live; scenes added after it go live next to `scene`.
     void QueueSceneActivation(std::unique_ptr<Scene> scene);
     // Unloads every live scene and makes `scene` live and active, at once (inside a frame: at its
     // end, as QueueSceneActivation).
     Scene& ReplaceScenes(std::unique_ptr<Scene> scene);
-    // Unloads a live scene (inside a frame: at its end, in step 10).
+    // Unloads a live scene (inside a frame: at its end, in step 10). A scene added in the same
+    // frame is dropped at its end without ever going live.
     void UnloadScene(Scene& scene);
     Scene* GetActiveScene() const { return active_; }
     const std::vector<std::unique_ptr<Scene>>& Scenes() const { return scenes_; }
@@ -88,7 +104,8 @@ public:
     void Tick(double dt);
     bool InFrame() const { return inFrame_; }
 
-    // Broadcasts to every component of the live scenes.
+    // Broadcasts to every component of the scenes live when the broadcast begins; scene changes
+    // asked from the callbacks take effect once every scene heard it.
     void SendApplicationFocus(bool hasFocus);
     void SendApplicationQuit();
 
@@ -114,12 +131,19 @@ public:
     Random& GetRandom() { return random_; }
     Scheduler& GetScheduler() { return scheduler_; }
 
-    // Clock.
+    // Clock (seconds).
+    // The frame's game seconds (shortened when a backlog is dropped); the step inside FixedUpdate.
     double DeltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
+    // The frame's real seconds, as passed to Tick.
     double UnscaledDeltaTime() const { return unscaledDeltaTime_; }
     double FixedDeltaTime() const { return fixedDeltaTime_; }
+    // Seconds of game time: the fixed clock inside a physics step, else the frame clock.
     double GetTime() const { return inFixedStep_ ? fixedTime_ : time_; }
+    // The frame clock, also inside a physics step: what delays are stamped and measured with.
+    double FrameTime() const { return time_; }
+    // The time of the last physics step; within one step behind the frame clock after a frame.
     double FixedTime() const { return fixedTime_; }
+    // Real seconds: never scaled, never shortened by a dropped backlog.
     double UnscaledTime() const { return unscaledTime_; }
     uint64_t FrameCount() const { return frameCount_; }
     uint64_t PhysicsStepCount() const { return physicsSteps_; }
@@ -130,6 +154,11 @@ public:
     std::chrono::system_clock::time_point UtcNow() const;
 
 private:
+    // Scene changes wait while this is true (see the top of the file).
+    bool SceneChangesWait() const { return inFrame_ || broadcasts_ > 0; }
+    void ApplySceneChanges();
+    void Broadcast(bool quit, bool focus);
+
     EngineSettings settings_;
     Random random_;
     Scheduler scheduler_;
@@ -137,6 +166,8 @@ private:
     Scene* active_ = nullptr;
     std::unique_ptr<Scene> pendingActivation_;
     std::vector<Scene*> pendingUnloads_;  // only compared against scenes_, never dereferenced
+    std::vector<std::unique_ptr<Scene>> pendingAdds_;   // added while changes wait, in order
+    std::vector<std::unique_ptr<Scene>> droppedAdds_;   // added and dropped in one frame: never live
     std::vector<std::weak_ptr<FrameEndCallback>> frameEnd_;
     std::vector<std::unique_ptr<EngineService>> services_;
     std::unordered_map<std::type_index, size_t> serviceIndex_;
@@ -151,6 +182,7 @@ private:
     int64_t startUtcMillis_;
     bool inFrame_ = false;
     bool inFixedStep_ = false;
+    int broadcasts_ = 0;  // focus/quit broadcasts under way
 };
 
 // The static clock of the current engine.

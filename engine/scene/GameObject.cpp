@@ -1,5 +1,6 @@
 #include "engine/scene/GameObject.h"
 
+#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -17,6 +18,22 @@ void GameObject::Attach(std::unique_ptr<Component> component, uint32_t callbacks
     c.callbacks_ = callbacks;
     components_.push_back(std::move(component));
     scene_->OnComponentAttached(c);
+}
+
+bool GameObject::IsDestroyQueued() const {
+    for (const Transform* t = transform_; t; t = t->GetParent()) {
+        const GameObject& go = t->GetGameObject();
+        if (go.destroyQueued_ || go.dying_) return true;
+    }
+    return false;
+}
+
+bool GameObject::RefusesComponents() const {
+    if (!IsDestroyQueued()) return false;
+    Log::Error("AddComponent: '{}' is queued for destruction and gets no new components; add the component to a "
+               "live object",
+               name);
+    return true;
 }
 
 void GameObject::RefreshActiveInHierarchy() {

@@ -1,7 +1,8 @@
 #pragma once
 // GameObject: a named node of a scene (tag, layer, active flag) that owns its components.
 // Created by Scene::CreateGameObject or Instantiate; owned by its scene; destroyed with
-// Destroy(), which takes effect at the end of the frame. Keep Ref<GameObject>, not pointers.
+// Destroy(), which takes effect at the end of the frame (see Scene.h for what may still change
+// around a queued object). Keep Ref<GameObject>, not pointers.
 
 #include <memory>
 #include <string>
@@ -29,13 +30,16 @@ public:
     bool ActiveInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
     bool CompareTag(std::string_view t) const { return tag == t; }
-    // True once Destroy was called on it or a parent (it still exists until the frame ends).
-    bool IsDestroyQueued() const { return destroyQueued_; }
+    // True once Destroy was called on it or on one of its parents as the tree is now, and while
+    // the destroy step destroys it (it still exists until the frame ends). O(depth).
+    bool IsDestroyQueued() const;
 
     // Adds a component. In a live scene on an active object it gets Awake and OnEnable at once.
+    // Refused (null, logged) on an object that IsDestroyQueued: it would go untold or at once.
     template <typename T, typename... Args>
     T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
+        if (RefusesComponents()) return nullptr;
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = component.get();
         Attach(std::move(component), Component::OverriddenCallbacks<T>());
@@ -103,6 +107,7 @@ private:
     friend class Transform;
     GameObject(Scene& scene, std::string name);
     void Attach(std::unique_ptr<Component> component, uint32_t callbacks);
+    bool RefusesComponents() const;  // logs the refusal
     void RefreshActiveInHierarchy();
 
     Scene* scene_;
@@ -110,7 +115,8 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
-    bool destroyQueued_ = false;
+    bool destroyQueued_ = false;  // Destroy was called on this object
+    bool dying_ = false;          // collected by the destroy step under way: told, then freed
     size_t storageIndex_ = 0;  // place in the scene's object storage
 };
 

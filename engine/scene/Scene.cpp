@@ -21,12 +21,13 @@ Scene::Scene(Engine& engine, std::string name)
     : engine_(&engine), name_(std::move(name)), container_(std::make_unique<Container>(*this)) {}
 
 Scene::~Scene() {
-    std::vector<GameObject*> roots;
-    for (Transform* t : roots_) roots.push_back(&t->GetGameObject());
     // Trigger pairs end with the scene, without exits.
     physicsWorld_.Close();
-    if (!roots.empty()) {
-        // Callbacks of the dying scene see it as live until every object is gone.
+    // Callbacks of the dying scene see it as live until every object is gone. An OnDestroy may
+    // still make root objects: they go in a further pass, told as the others.
+    for (int pass = 0; pass < kMaxDestroyPasses && !roots_.empty(); ++pass) {
+        std::vector<GameObject*> roots;
+        for (Transform* t : roots_) roots.push_back(&t->GetGameObject());
         DestroyNow(roots);
     }
     // After the objects: their OnDestroy may still use what the container holds.
@@ -39,6 +40,12 @@ Container& Scene::GetContainer() { return *container_; }
 GameObject* Scene::CreateGameObject(std::string objectName, Transform* parent) {
     if (parent && &parent->GetGameObject().GetScene() != this) {
         Log::Error("CreateGameObject: parent '{}' belongs to another scene", parent->GetGameObject().name);
+        parent = nullptr;
+    }
+    if (parent && parent->GetGameObject().IsDestroyQueued()) {
+        Log::Error("CreateGameObject: parent '{}' is queued for destruction; '{}' is made at the scene root "
+                   "instead (make it under a live parent)",
+                   parent->GetGameObject().name, objectName);
         parent = nullptr;
     }
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(objectName)));
@@ -186,7 +193,7 @@ void Scene::DeactivateTree(GameObject& root) {
 }
 
 void Scene::EnableComponent(Component& c) {
-    if (c.enabledCalled_ || c.destroyed_) return;
+    if (c.enabledCalled_ || c.destroyed_ || c.GetGameObject().dying_) return;
     c.enabledCalled_ = true;
     Guarded(c.GetName(), "OnEnable", [&] { c.OnEnable(); });
     if (!c.started_) {
@@ -223,14 +230,13 @@ void Scene::Destroy(GameObject& object, float delaySeconds) {
         return;
     }
     if (delaySeconds > 0) {
-        timedDestroys_.push_back({engine_->GetTime() + delaySeconds, &object});
+        // The frame clock, also from FixedUpdate: the destroy step measures with it.
+        timedDestroys_.push_back({engine_->FrameTime() + delaySeconds, &object});
         return;
     }
-    if (object.destroyQueued_) return;
-    object.VisitDepthFirst(true, [](const GameObject& go) {
-        const_cast<GameObject&>(go).destroyQueued_ = true;
-        return true;
-    });
+    if (object.destroyQueued_ || object.dying_) return;
+    // Only the object is marked: its tree is taken as it is when the destroy step collects it.
+    object.destroyQueued_ = true;
     destroyQueue_.emplace_back(&object);
 }
 
@@ -247,13 +253,21 @@ void Scene::Destroy(Component& component) {
 
 void Scene::DestroyImmediate(GameObject& object) { DestroyNow({&object}); }
 
+void Scene::Collect(GameObject& go, std::vector<Ref<GameObject>>& objects, std::vector<Ref<Component>>& components) {
+    if (go.dying_) return;  // collected by a destroy under way already
+    go.dying_ = true;
+    objects.emplace_back(&go);
+    for (const auto& c : go.components_) components.emplace_back(c.get());
+    for (Transform* child : go.GetTransform().Children()) Collect(child->GetGameObject(), objects, components);
+}
+
 void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
+    // The set is fixed here: a dying object can neither leave its tree nor take in another one, nor
+    // get components (SetParent, CreateGameObject and AddComponent refuse), so exactly the objects
+    // collected are told and freed.
+    std::vector<Ref<GameObject>> objects;  // depth first: parents before their children
     std::vector<Ref<Component>> components;
-    for (GameObject* root : roots)
-        root->VisitDepthFirst(true, [&](const GameObject& go) {
-            for (const auto& c : go.components_) components.emplace_back(c.get());
-            return true;
-        });
+    for (GameObject* root : roots) Collect(*root, objects, components);
     for (const Ref<Component>& ref : components)
         if (Component* c = ref.Get()) DisableComponent(*c);
     for (const Ref<Component>& ref : components) {
@@ -264,18 +278,16 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
         if (c->destroySource_) c->destroySource_->Cancel();
         engine_->GetScheduler().StopAll(*c);
     }
-    std::vector<Ref<GameObject>> alive(roots.begin(), roots.end());
-    for (const Ref<GameObject>& ref : alive)
-        if (GameObject* go = ref.Get()) {
-            Unlink(go->GetTransform());
-            FreeTree(*go);
-        }
+    // Children first, so a parent never outlives the pointers its children hold to it.
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (GameObject* go = it->Get()) FreeObject(*go);
 }
 
-void Scene::FreeTree(GameObject& go) {
-    // Children first, so a parent never outlives the pointers its children hold to it.
-    auto children = go.GetTransform().Children();
-    for (Transform* child : children) FreeTree(child->GetGameObject());
+void Scene::FreeObject(GameObject& go) {
+    Transform& t = go.GetTransform();
+    // Its children went before it; a parent that is not dying keeps the rest of its children.
+    if (t.parent_ == nullptr || !t.parent_->GetGameObject().dying_) Unlink(t);
+    t.children_.clear();
     for (const auto& c : go.components_) RemoveFromLists(*c);
     const size_t index = go.storageIndex_;
     if (index != objects_.size() - 1) {

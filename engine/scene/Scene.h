@@ -1,7 +1,8 @@
 #pragma once
 // Scene: owns its GameObjects and runs their lifecycle once it is live (added to the engine).
-// Objects made while a scene is not live (a scene being loaded) get their creation steps when
-// it goes live, in scene order: roots in order, each tree depth first in sibling order.
+// Objects made while a scene is not live (a scene being loaded, or one added during a frame,
+// which goes live at the frame's end) get their creation steps when it goes live, in scene
+// order: roots in order, each tree depth first in sibling order.
 
 #include <memory>
 #include <string>
@@ -71,7 +72,17 @@ public:
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
 
-    // Deferred destroy: takes effect in the frame's destroy step (after the delay, seconds).
+    // Deferred destroy: takes effect in the frame's destroy step (after the delay: seconds of the
+    // frame clock, Engine::FrameTime, also when asked from FixedUpdate).
+    //
+    // The object goes with its subtree as the tree is when the destroy step collects it:
+    //   - until then a child may leave the queued tree (SetParent); it then lives on as any object;
+    //   - the queued object itself cannot move, nothing may be moved under a queued tree, objects
+    //     made under it are made at the scene root instead, and no object of the tree gets new
+    //     components (all refused with a logged error);
+    //   - once collected, the objects are dying: every component gets OnDisable, then OnDestroy,
+    //     and exactly the collected objects are freed; a dying object cannot move, take in a
+    //     child, get a component or be enabled again.
     void Destroy(GameObject& object, float delaySeconds = 0);
     void Destroy(Component& component);
     // At once; for the engine and scene unloading, never from inside a frame's callbacks.
@@ -97,7 +108,8 @@ private:
     void EnableComponent(Component& c);        // OnEnable, queue Start
     void DisableComponent(Component& c);       // OnDisable, stop routines
     void DestroyNow(const std::vector<GameObject*>& roots);
-    void FreeTree(GameObject& go);
+    void Collect(GameObject& go, std::vector<Ref<GameObject>>& objects, std::vector<Ref<Component>>& components);
+    void FreeObject(GameObject& go);
     void DestroyComponentNow(Component& c);
     void AddToLists(Component& c);
     void RemoveFromLists(Component& c);

@@ -11,8 +11,9 @@
 //   frame (phase 10); progress becomes 1 and isDone true.
 // The scene being built is not live: none of its components gets a callback before it
 // replaces the live scenes. Loads run one at a time, in the order asked; a load held at 0.9
-// holds the ones after it. A failed load logs the error, leaves the live scenes running and
-// ends done and failed, never activating.
+// holds the ones after it. A failed load logs the error once, leaves the live scenes running
+// and ends done and failed, never activating; its error text stays on the AsyncOperation, where
+// a loading screen reads it and an app without a screen stops with it.
 //
 // Limits: main thread only. A scene name is one file name (no '/', '\\' or "..").
 
@@ -35,7 +36,7 @@ struct AsyncOperation {
     bool allowSceneActivation = true;  // false: the built scene waits at 0.9
     bool isDone = false;               // the scene is live, or the load failed
     bool failed = false;
-    std::string error;                 // why it failed
+    std::string error;                 // why it failed ("scenes/Park.json: does not parse: ...")
 };
 
 class SceneManager final : public EngineService {

@@ -108,6 +108,19 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Log::Error("SetParent: '{}' and '{}' are in different scenes", go.name, parent->GetGameObject().name);
         return;
     }
+    // A destroy takes the tree as the destroy step finds it: what is queued or dying stays put, and
+    // nothing joins a queued tree (it would go with it, or be freed untold).
+    if (go.destroyQueued_ || go.dying_) {
+        Log::Error("SetParent: '{}' is queued for destruction and cannot move; move it before destroying it (or "
+                   "its parent), or make a new object",
+                   go.name);
+        return;
+    }
+    if (parent && parent->GetGameObject().IsDestroyQueued()) {
+        Log::Error("SetParent: '{}' cannot go under '{}', which is queued for destruction; choose a live parent",
+                   go.name, parent->GetGameObject().name);
+        return;
+    }
     const glm::vec3 worldPos = GetPosition();
     const glm::quat worldRot = GetRotation();
     const glm::vec3 worldScale = GetLossyScale();

@@ -52,7 +52,10 @@ public:
     // Tree.
     Transform* GetParent() const { return parent_; }
     // Re-parents (null: to the scene root). With worldPositionStays the world pose is kept.
-    // Refused (logged) when `parent` is this transform or one of its descendants.
+    // Refused (logged) when `parent` is this transform or one of its descendants, when this
+    // object is queued for destruction itself or being destroyed, and when `parent` is queued
+    // for destruction (IsDestroyQueued). A child of a queued object may still leave it before
+    // the destroy step; it then lives (see Scene::Destroy).
     void SetParent(Transform* parent, bool worldPositionStays = true);
     Transform* GetRoot();
     size_t ChildCount() const { return children_.size(); }

@@ -74,3 +74,26 @@ TEST(ParkApp, BadArgumentsAndMissingContentFailCleanly) {
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("the loading scene could not be loaded"), std::string::npos) << run.output;
 }
+
+TEST(ParkApp, ALevelThatDoesNotParseEndsTheHeadlessRunWithItsError) {
+    TempDir dir;
+    const fs::path content = dir.path / "content";
+    fs::copy(PARK_CONTENT_DIR, content, fs::copy_options::recursive);
+    {
+        // A new user's slip: the level file cut short.
+        std::ofstream level(content / "scenes" / "Park.json", std::ios::trunc);
+        level << "{ \"name\": \"Park\", \"objects\": [ { \"name\": \"Systems\" }\n";
+    }
+    const fs::path report = dir.path / "report.json";
+    const ParkRun run = RunPark("--headless --seconds 30 --content " + content.string() + " --data-dir " +
+                            (dir.path / "data").string() + " --report " + report.string());
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("scenes/Park.json: does not parse"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("park: cannot start the park"), std::string::npos)
+        << "the last word is the failure, not a summary:\n"
+        << run.output;
+    const nlohmann::json r = ReadJson(report);
+    EXPECT_LT(r["gameSeconds"].get<double>(), 1.0) << "it stops as soon as the level fails, not at --seconds";
+    EXPECT_EQ(r["scene"].get<std::string>(), "Loading Scene");
+    EXPECT_NE(r.value("error", std::string()).find("does not parse"), std::string::npos) << r.dump();
+}

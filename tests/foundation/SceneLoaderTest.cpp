@@ -25,8 +25,8 @@ struct LoaderFixture {
     }()};
     LogCapture log;
     LoaderFixture() { RegisterFoundationComponents(ComponentRegistry::Global()); }
-    SceneLoader* Start() {
-        EXPECT_TRUE(SceneManager::LoadScene("Loading Scene"));
+    SceneLoader* Start(const char* loadingScene = "Loading Scene") {
+        EXPECT_TRUE(SceneManager::LoadScene(loadingScene));
         return engine.GetActiveScene()->FindObjectOfType<SceneLoader>();
     }
     // Runs frames until the level is live; the number of frames it took.
@@ -126,4 +126,43 @@ TEST(SceneLoader, TheBarShowsTheShareAsPercentAndIsFullWhenTheLevelActivates) {
     EXPECT_EQ(SceneManager::GetActiveSceneName(), "Level A");
     EXPECT_FLOAT_EQ(lastFill, 1.0f) << "the level goes live in the frame the bar fills";
     EXPECT_EQ(lastText, "100%");
+}
+
+TEST(SceneLoader, ALevelThatCannotLoadLeavesItsErrorOnTheLoaderAndTheBarShort) {
+    struct Case {
+        const char* what;
+        const char* loadingScene;
+        std::vector<std::string> errorParts;  // in the loader's error text
+        const char* logged;                   // the one error logged
+    };
+    const Case cases[] = {
+        {"the level's file does not parse", "Loading Broken Level",
+         {"Broken Level", "scenes/Broken Level.json: does not parse"},
+         "LoadSceneAsync: cannot load scene 'Broken Level'"},
+        {"the scene list is empty", "Loading Nothing", {"the scene list is empty"},
+         "SceneLoader: the scene list is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoaderFixture f;
+        SceneLoader* loader = f.Start(c.loadingScene);
+        ASSERT_NE(loader, nullptr);
+        EXPECT_FALSE(loader->HasFailed());
+        EXPECT_EQ(loader->GetLoadError(), "");
+        int frames = 0;
+        while (!loader->HasFailed() && frames < 100) {
+            f.engine.Tick(0.02);
+            ++frames;
+        }
+        ASSERT_TRUE(loader->HasFailed()) << "still loading after " << frames << " frames";
+        EXPECT_LE(frames, 3) << "the failure shows as soon as the load ends";
+        for (const std::string& part : c.errorParts)
+            EXPECT_NE(loader->GetLoadError().find(part), std::string::npos) << loader->GetLoadError();
+        for (int i = 0; i < 100; ++i) f.engine.Tick(0.02);
+        EXPECT_EQ(SceneManager::GetActiveSceneName(), c.loadingScene) << "nothing replaced the loading scene";
+        EXPECT_LT(loader->barProgress, 1.0f) << "the bar never fills for a level that is not there";
+        EXPECT_EQ(f.log.Count(LogLevel::Error), 1u) << "logged once, not once a frame";
+        EXPECT_TRUE(f.log.HasPart(LogLevel::Error, c.logged));
+        EXPECT_TRUE(loader->HasFailed()) << "the failed state stays readable";
+    }
 }
