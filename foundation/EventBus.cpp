@@ -1,22 +1,13 @@
 #include "foundation/EventBus.h"
 
 #include <algorithm>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace game {
 namespace {
 
-struct Entry {
-    int priority = 0;
-    uint64_t order = 0;  // subscription order: breaks ties between equal priorities
-    const void* target = nullptr;
-    engine::Handle owner;  // set when the target is an engine object
-    std::type_index type;
-    std::function<void(const IBusEvent&)> callback;
-    bool removed = false;
-};
+using Entry = EventBus::Entry;
 
 // The subscriptions of one event type.
 struct Channel {
@@ -24,16 +15,17 @@ struct Channel {
     // next compaction; a publish's snapshot keeps them alive while it runs.
     std::vector<std::shared_ptr<Entry>> entries;
     size_t removed = 0;
-    // The live entries of each target, for Unsubscribe without a walk of the list.
-    std::unordered_map<const void*, std::vector<Entry*>> byTarget;
+    // The first live entry of each target (the rest are linked from it), for Unsubscribe without
+    // a walk of the list.
+    std::unordered_map<const void*, Entry*> byTarget;
 };
 
 void OnObjectDestroyed(engine::Handle handle);
 
 struct BusState {
     std::unordered_map<std::type_index, Channel> channels;
-    // The live entries of each owner, of every type, for dropping them when it is destroyed.
-    std::unordered_map<engine::Handle, std::vector<Entry*>> byOwner;
+    // The first live entry of each owner, of any type (the rest are linked from it).
+    std::unordered_map<engine::Handle, Entry*> byOwner;
     uint64_t nextOrder = 0;
 
     // Registering first makes the observer list outlive this state at exit.
@@ -46,9 +38,29 @@ BusState& State() {
     return state;
 }
 
-void EraseOne(std::vector<Entry*>& list, const Entry* entry) {
-    auto it = std::find(list.begin(), list.end(), entry);
-    if (it != list.end()) list.erase(it);
+// Links `entry` in front of the chain that `head` starts.
+template <typename Key>
+void Link(std::unordered_map<Key, Entry*>& heads, const Key& key, Entry* entry, Entry* Entry::*prev,
+          Entry* Entry::*next) {
+    Entry*& head = heads[key];
+    entry->*next = head;
+    if (head) head->*prev = entry;
+    head = entry;
+}
+
+template <typename Key>
+void Unlink(std::unordered_map<Key, Entry*>& heads, const Key& key, Entry* entry, Entry* Entry::*prev,
+            Entry* Entry::*next) {
+    if (entry->*next) (entry->*next)->*prev = entry->*prev;
+    if (entry->*prev) {
+        (entry->*prev)->*next = entry->*next;
+    } else if (auto it = heads.find(key); it != heads.end() && it->second == entry) {
+        if (entry->*next)
+            it->second = entry->*next;
+        else
+            heads.erase(it);
+    }
+    entry->*prev = entry->*next = nullptr;
 }
 
 // Removed entries are dropped once they are half of the list: each removal costs O(1) amortised.
@@ -58,15 +70,11 @@ void Compact(Channel& channel) {
     channel.removed = 0;
 }
 
-// Marks the entry removed and takes it out of its channel's target index; the owner index is the
+// Marks the entry removed and takes it out of its channel's target chain; the owner chain is the
 // caller's.
 void Retire(Channel& channel, Entry& entry) {
     entry.removed = true;
-    auto it = channel.byTarget.find(entry.target);
-    if (it != channel.byTarget.end()) {
-        EraseOne(it->second, &entry);
-        if (it->second.empty()) channel.byTarget.erase(it);
-    }
+    Unlink(channel.byTarget, entry.target, &entry, &Entry::prevOfTarget, &Entry::nextOfTarget);
     ++channel.removed;
     Compact(channel);
 }
@@ -75,31 +83,39 @@ void OnObjectDestroyed(engine::Handle handle) {
     BusState& s = State();
     auto it = s.byOwner.find(handle);
     if (it == s.byOwner.end()) return;
-    const std::vector<Entry*> owned = std::move(it->second);
+    Entry* entry = it->second;
     s.byOwner.erase(it);
-    for (Entry* entry : owned) {
+    while (entry) {
+        Entry* next = entry->nextOfOwner;
+        entry->prevOfOwner = entry->nextOfOwner = nullptr;
         auto channel = s.channels.find(entry->type);
+        // Retiring may compact the list, which may free this entry: it is not touched after.
         if (channel != s.channels.end()) Retire(channel->second, *entry);
+        entry = next;
     }
 }
 
 }  // namespace
 
-void EventBus::Add(std::type_index type, const void* target, engine::Handle owner, int priority, Callback callback) {
+void EventBus::Insert(std::shared_ptr<Entry> entry) {
     // An owner that is already gone would never be dropped.
-    if (owner && !engine::Object::Resolve(owner)) return;
+    if (entry->owner && !engine::Object::Resolve(entry->owner)) return;
     BusState& s = State();
-    auto entry = std::make_shared<Entry>(Entry{priority, s.nextOrder++, target, owner, type, std::move(callback)});
-    Channel& channel = s.channels[type];
+    entry->order = s.nextOrder++;
+    Channel& channel = s.channels[entry->type];
     // After the last entry of at least this priority: equal priorities keep the subscription order.
-    auto at = std::upper_bound(channel.entries.begin(), channel.entries.end(), priority,
-                               [](int p, const std::shared_ptr<Entry>& e) { return p > e->priority; });
-    channel.byTarget[target].push_back(entry.get());
-    if (owner) {
-        s.byOwner[owner].push_back(entry.get());
-        engine::Object::WatchDestruction(owner);
+    // Most subscriptions share a priority and go at the end, found without a search.
+    auto& list = channel.entries;
+    auto at = list.empty() || list.back()->priority >= entry->priority
+                  ? list.end()
+                  : std::upper_bound(list.begin(), list.end(), entry->priority,
+                                     [](int p, const std::shared_ptr<Entry>& e) { return p > e->priority; });
+    Link(channel.byTarget, entry->target, entry.get(), &Entry::prevOfTarget, &Entry::nextOfTarget);
+    if (entry->owner) {
+        Link(s.byOwner, entry->owner, entry.get(), &Entry::prevOfOwner, &Entry::nextOfOwner);
+        engine::Object::WatchDestruction(entry->owner);
     }
-    channel.entries.insert(at, std::move(entry));
+    list.insert(at, std::move(entry));
 }
 
 void EventBus::Remove(std::type_index type, const void* target) {
@@ -109,16 +125,10 @@ void EventBus::Remove(std::type_index type, const void* target) {
     auto it = channel->second.byTarget.find(target);
     if (it == channel->second.byTarget.end()) return;
     // The first in delivery order: the highest priority, then the earliest.
-    Entry* first = *std::min_element(it->second.begin(), it->second.end(), [](const Entry* a, const Entry* b) {
-        return a->priority != b->priority ? a->priority > b->priority : a->order < b->order;
-    });
-    if (first->owner) {
-        auto owned = s.byOwner.find(first->owner);
-        if (owned != s.byOwner.end()) {
-            EraseOne(owned->second, first);
-            if (owned->second.empty()) s.byOwner.erase(owned);
-        }
-    }
+    Entry* first = it->second;
+    for (Entry* e = first->nextOfTarget; e; e = e->nextOfTarget)
+        if (e->priority > first->priority || (e->priority == first->priority && e->order < first->order)) first = e;
+    if (first->owner) Unlink(s.byOwner, first->owner, first, &Entry::prevOfOwner, &Entry::nextOfOwner);
     Retire(channel->second, *first);
 }
 
@@ -128,8 +138,8 @@ void EventBus::Deliver(std::type_index type, const IBusEvent& data, const std::s
     if (it == s.channels.end()) return;
     const std::vector<std::shared_ptr<Entry>> snapshot = it->second.entries;
     for (const auto& entry : snapshot) {
-        if (entry->removed || !entry->callback) continue;
-        engine::Guarded(eventName, "event handler", [&] { entry->callback(data); });
+        if (entry->removed) continue;
+        engine::Guarded(eventName, "event handler", [&] { entry->Call(data); });
     }
 }
 

@@ -21,6 +21,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <string>
 #include <type_traits>
 #include <typeindex>
 
@@ -86,8 +88,30 @@ public:
         return SubscriberCount(typeid(T));
     }
 
+    // One subscription; its handler is stored with it (one allocation per subscription).
+    struct Entry {
+        virtual ~Entry() = default;
+        virtual void Call(const IBusEvent& e) = 0;
+        int priority = 0;
+        uint64_t order = 0;  // subscription order: breaks ties between equal priorities
+        const void* target = nullptr;
+        engine::Handle owner;  // set when the target is an engine object
+        std::type_index type = typeid(void);
+        bool removed = false;
+        // The other live entries of the same target (same type) and of the same owner (any type).
+        Entry* prevOfTarget = nullptr;
+        Entry* nextOfTarget = nullptr;
+        Entry* prevOfOwner = nullptr;
+        Entry* nextOfOwner = nullptr;
+    };
+
 private:
-    using Callback = std::function<void(const IBusEvent&)>;
+    template <typename F>
+    struct Handler final : Entry {
+        explicit Handler(F f) : handler(std::move(f)) {}
+        void Call(const IBusEvent& e) override { handler(e); }
+        F handler;
+    };
 
     template <typename Target>
     static engine::Handle OwnerOf(const Target* target) {
@@ -97,7 +121,17 @@ private:
         return {};
     }
 
-    static void Add(std::type_index type, const void* target, engine::Handle owner, int priority, Callback callback);
+    template <typename F>
+    static void Add(std::type_index type, const void* target, engine::Handle owner, int priority, F handler) {
+        auto entry = std::make_shared<Handler<F>>(std::move(handler));
+        entry->priority = priority;
+        entry->target = target;
+        entry->owner = owner;
+        entry->type = type;
+        Insert(std::move(entry));
+    }
+
+    static void Insert(std::shared_ptr<Entry> entry);
     static void Remove(std::type_index type, const void* target);
     static void Deliver(std::type_index type, const IBusEvent& data, const std::string& eventName);
 };
