@@ -7,7 +7,7 @@
 namespace game {
 namespace {
 
-using Entry = EventBus::Entry;
+using Entry = detail::BusEntry;
 
 // The subscriptions of one event type.
 struct Channel {

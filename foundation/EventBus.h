@@ -20,6 +20,7 @@
 // target or owner), with the list compacted once half of it is removed entries.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,27 @@ namespace game {
 
 // Marker base of event records.
 struct IBusEvent {};
+
+namespace detail {
+
+// One subscription of the EventBus; its handler is stored with it (one allocation each).
+struct BusEntry {
+    virtual ~BusEntry() = default;
+    virtual void Call(const IBusEvent& e) = 0;
+    int priority = 0;
+    uint64_t order = 0;  // subscription order: breaks ties between equal priorities
+    const void* target = nullptr;
+    engine::Handle owner;  // set when the target is an engine object
+    std::type_index type = typeid(void);
+    bool removed = false;
+    // The other live entries of the same target (same type) and of the same owner (any type).
+    BusEntry* prevOfTarget = nullptr;
+    BusEntry* nextOfTarget = nullptr;
+    BusEntry* prevOfOwner = nullptr;
+    BusEntry* nextOfOwner = nullptr;
+};
+
+}  // namespace detail
 
 class EventBus {
 public:
@@ -88,24 +110,8 @@ public:
         return SubscriberCount(typeid(T));
     }
 
-    // One subscription; its handler is stored with it (one allocation per subscription).
-    struct Entry {
-        virtual ~Entry() = default;
-        virtual void Call(const IBusEvent& e) = 0;
-        int priority = 0;
-        uint64_t order = 0;  // subscription order: breaks ties between equal priorities
-        const void* target = nullptr;
-        engine::Handle owner;  // set when the target is an engine object
-        std::type_index type = typeid(void);
-        bool removed = false;
-        // The other live entries of the same target (same type) and of the same owner (any type).
-        Entry* prevOfTarget = nullptr;
-        Entry* nextOfTarget = nullptr;
-        Entry* prevOfOwner = nullptr;
-        Entry* nextOfOwner = nullptr;
-    };
-
 private:
+    using Entry = detail::BusEntry;
     template <typename F>
     struct Handler final : Entry {
         explicit Handler(F f) : handler(std::move(f)) {}

@@ -270,3 +270,42 @@ TEST_F(BusTest, UnsubscribeTakesTheTargetsFirstEntryInDeliveryOrder) {
         EventBus::Dispose();
     }
 }
+
+TEST_F(OwnerBus, AnOwnersEntriesOfEveryTypeGoTogetherAndOthersStay) {
+    Listener* owner = Add("Owner", Way::Lambda);  // Ping, by lambda
+    EventBus::Subscribe(owner, &Listener::OnByRef, 3);  // Ping again, by method
+    EventBus::Subscribe<Other>(owner, [](Other) {});
+    int plain;
+    EventBus::Subscribe<Ping>(&plain, Record("plain"));
+    EventBus::Subscribe<Other>(&plain, [](Other) {});
+    ASSERT_EQ(EventBus::SubscriberCount<Ping>(), 3u);
+    EventBus::Unsubscribe<Ping>(owner);  // its first in delivery order: the method, priority 3
+    Ping p;
+    p.value = 1;
+    EventBus::Publish(p);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Owner:1", "plain:1"}));
+
+    scene.DestroyImmediate(owner->GetGameObject());
+    EXPECT_EQ(EventBus::SubscriberCount<Ping>(), 1u);
+    EXPECT_EQ(EventBus::SubscriberCount<Other>(), 1u) << "the plain target keeps its entries";
+    calls.clear();
+    EventBus::Publish(p);
+    EXPECT_EQ(calls, std::vector<std::string>{"plain:1"});
+}
+
+TEST_F(OwnerBus, AHandlerMayDestroyItsOwnObjectWhileItIsCalled) {
+    struct SelfDestroyer : Component {
+        std::vector<std::string>* calls = nullptr;
+        void Awake() override {
+            EventBus::Subscribe<Ping>(this, [this](Ping) {
+                calls->push_back("self");
+                GetScene().DestroyImmediate(GetGameObject());
+            });
+        }
+    };
+    scene.CreateGameObject("Self")->AddComponent<SelfDestroyer>()->calls = &calls;
+    Add("After", Way::Lambda);
+    EventBus::Publish(Ping{});
+    EXPECT_EQ(calls, (std::vector<std::string>{"self", "After:0"}));
+    EXPECT_EQ(EventBus::SubscriberCount<Ping>(), 1u);
+}
