@@ -3,7 +3,6 @@
 // destructor). The cost per subscriber must not grow with n: prints the per-subscriber time at
 // 1,000 over that at 100 for each (goal: at most 1.5x). Medians of 5 repetitions.
 #include <benchmark/benchmark.h>
-
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -87,7 +86,9 @@ void Depart(benchmark::State& state, int n) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-std::string Name(const char* what, int n) { return fmt::format("{}/{}", what, n); }
+std::string Name(const char* what, int n) {
+    return fmt::format("{}/{}", what, n);
+}
 
 }  // namespace
 
@@ -95,12 +96,15 @@ int main(int argc, char** argv) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
     const int sizes[] = {100, 1000};
     for (int n : sizes) {
-        benchmark::RegisterBenchmark(Name("Subscribe", n).c_str(), [n](benchmark::State& s) { Subscribe(s, n); });
-        benchmark::RegisterBenchmark(Name("Unsubscribe", n).c_str(), [n](benchmark::State& s) { Unsubscribe(s, n); });
+        benchmark::RegisterBenchmark(Name("Subscribe", n).c_str(),
+                                     [n](benchmark::State& s) { Subscribe(s, n); });
+        benchmark::RegisterBenchmark(Name("Unsubscribe", n).c_str(),
+                                     [n](benchmark::State& s) { Unsubscribe(s, n); });
         benchmark::RegisterBenchmark(Name("Depart", n).c_str(), [n](benchmark::State& s) { Depart(s, n); });
     }
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5", aggregates = "--benchmark_report_aggregates_only=true";
+    std::string repetitions = "--benchmark_repetitions=5",
+                aggregates = "--benchmark_report_aggregates_only=true";
     args.insert(args.begin() + 1, {repetitions.data(), aggregates.data()});  // later flags of the caller win
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
@@ -113,11 +117,13 @@ int main(int argc, char** argv) {
         auto it = reporter.times.find(Name(what, n));
         return it == reporter.times.end() ? 0.0 : it->second / n;
     };
-    for (const auto& [label, name] : {std::pair{"subscribe", "Subscribe"}, std::pair{"unsubscribe", "Unsubscribe"},
-                                      std::pair{"depart", "Depart"}}) {
+    for (const auto& [label, name] :
+         {std::pair{"subscribe", "Subscribe"}, std::pair{"unsubscribe", "Unsubscribe"},
+          std::pair{"depart", "Depart"}}) {
         const double at100 = perSubscriber(name, 100);
         if (at100 > 0)
-            std::printf("%s per subscriber 1000 / 100: %.2fx (goal <= 1.5x)\n", label, perSubscriber(name, 1000) / at100);
+            std::printf("%s per subscriber 1000 / 100: %.2fx (goal <= 1.5x)\n", label,
+                        perSubscriber(name, 1000) / at100);
     }
     return 0;
 }

@@ -127,7 +127,8 @@ void EventBus::Remove(std::type_index type, const void* target) {
     // The first in delivery order: the highest priority, then the earliest.
     Entry* first = it->second;
     for (Entry* e = first->nextOfTarget; e; e = e->nextOfTarget)
-        if (e->priority > first->priority || (e->priority == first->priority && e->order < first->order)) first = e;
+        if (e->priority > first->priority || (e->priority == first->priority && e->order < first->order))
+            first = e;
     if (first->owner) Unlink(s.byOwner, first->owner, first, &Entry::prevOfOwner, &Entry::nextOfOwner);
     Retire(channel->second, *first);
 }

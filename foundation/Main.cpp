@@ -190,7 +190,9 @@ engine::RoutineHandle Main::InvokeWaitUntil(engine::Component& owner, std::funct
                                             std::function<bool()> func) {
     const engine::Ref<engine::Component> ref(&owner);
     // The condition is the owner's too: once the owner is gone it is not asked, the wait just ends.
-    std::function<bool()> until = [ref, func = std::move(func)] { return !OwnerMayCall(ref) || !func || func(); };
+    std::function<bool()> until = [ref, func = std::move(func)] {
+        return !OwnerMayCall(ref) || !func || func();
+    };
     return StartCoroutine(ActionCoroutine(OwnedCall(ref, std::move(action)), std::move(until)));
 }
 

@@ -54,8 +54,8 @@ void Log::SetFile(const std::string& path, LogLevel level) {
     Flush();
     s.file.reset();
     if (!path.empty()) {
-        s.file = std::make_shared<spdlog::logger>("park-file",
-                                                  std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true));
+        s.file = std::make_shared<spdlog::logger>(
+            "park-file", std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true));
         s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
         s.file->set_level(ToSpd(level));
         // Information lines wait in the buffer; what may come before a crash is written at once.
@@ -75,8 +75,8 @@ void Log::SetConsoleLevel(LogLevel level) {
 
 void Log::UpdateWantsDebug() {
     const LogState& s = State();
-    debugWanted_ = s.console->should_log(spdlog::level::debug) || (s.file && s.file->should_log(spdlog::level::debug)) ||
-                   !s.captures.empty();
+    debugWanted_ = s.console->should_log(spdlog::level::debug) ||
+                   (s.file && s.file->should_log(spdlog::level::debug)) || !s.captures.empty();
 }
 
 std::string PrintableText(std::string_view text) {

@@ -76,7 +76,9 @@ void Object::AddDestroyObserver(DestroyObserver observer) {
         observers.push_back(observer);
 }
 
-void Object::RemoveDestroyObserver(DestroyObserver observer) { std::erase(Observers(), observer); }
+void Object::RemoveDestroyObserver(DestroyObserver observer) {
+    std::erase(Observers(), observer);
+}
 
 void Object::WatchDestruction(Handle handle) {
     if (!Resolve(handle)) return;

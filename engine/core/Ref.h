@@ -102,5 +102,7 @@ struct std::hash<engine::Handle> {
 // By handle, as Ref's operator== compares.
 template <typename T>
 struct std::hash<engine::Ref<T>> {
-    size_t operator()(const engine::Ref<T>& r) const noexcept { return std::hash<engine::Handle>{}(r.GetHandle()); }
+    size_t operator()(const engine::Ref<T>& r) const noexcept {
+        return std::hash<engine::Handle>{}(r.GetHandle());
+    }
 };

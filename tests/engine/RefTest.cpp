@@ -101,7 +101,8 @@ TEST(Ref, ASetOfRefsKeepsDeadMembersApartUntilTheyAreErased) {
         // Erasing a dead member takes that one: the others stay until erased themselves.
         for (size_t i = 0; i < refs.size(); i += 4) EXPECT_EQ(set.erase(refs[i]), 1u) << i;
         EXPECT_EQ(set.size(), 30u);
-        for (size_t i = 2; i < refs.size(); i += 4) EXPECT_EQ(set.count(refs[i]), 1u) << "crowded=" << crowded << " " << i;
+        for (size_t i = 2; i < refs.size(); i += 4)
+            EXPECT_EQ(set.count(refs[i]), 1u) << "crowded=" << crowded << " " << i;
     }
 }
 

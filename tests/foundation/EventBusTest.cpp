@@ -132,9 +132,16 @@ struct Listener : Component {
     void OnByRef(const Ping& p) { Note(p.value); }
     void Subscribe() {
         switch (way) {
-            case Way::Lambda: EventBus::Subscribe<Ping>(this, [this](Ping p) { Note(p.value); }, priority); break;
-            case Way::MethodByValue: EventBus::Subscribe(this, &Listener::OnByValue, priority); break;
-            case Way::MethodByConstRef: EventBus::Subscribe(this, &Listener::OnByRef, priority); break;
+            case Way::Lambda:
+                EventBus::Subscribe<Ping>(
+                    this, [this](Ping p) { Note(p.value); }, priority);
+                break;
+            case Way::MethodByValue:
+                EventBus::Subscribe(this, &Listener::OnByValue, priority);
+                break;
+            case Way::MethodByConstRef:
+                EventBus::Subscribe(this, &Listener::OnByRef, priority);
+                break;
         }
     }
 };
@@ -181,8 +188,7 @@ TEST_F(OwnerBus, AThousandDepartedSubscribersOfARareEventLeaveNothingBehind) {
     // Customers come in waves, each subscribes to an event that is never published, and leaves.
     for (int wave = 0; wave < 5; ++wave) {
         std::vector<Listener*> customers;
-        for (int i = 0; i < 200; ++i)
-            customers.push_back(Add("C", static_cast<Way>(i % 3), i % 4));
+        for (int i = 0; i < 200; ++i) customers.push_back(Add("C", static_cast<Way>(i % 3), i % 4));
         EXPECT_EQ(EventBus::SubscriberCount<Ping>(), 200u);
         for (Listener* c : customers) Destroy(&c->GetGameObject());
         engine.Tick(0.02);
@@ -196,10 +202,13 @@ TEST_F(OwnerBus, AThousandDepartedSubscribersOfARareEventLeaveNothingBehind) {
 TEST_F(OwnerBus, AHandlerThatDestroysAnotherSubscriberAtOnceKeepsItFromBeingCalled) {
     Listener* victim = nullptr;
     int killer;
-    EventBus::Subscribe<Ping>(&killer, [&](Ping) {
-        calls.push_back("killer");
-        scene.DestroyImmediate(victim->GetGameObject());
-    }, 10);
+    EventBus::Subscribe<Ping>(
+        &killer,
+        [&](Ping) {
+            calls.push_back("killer");
+            scene.DestroyImmediate(victim->GetGameObject());
+        },
+        10);
     victim = Add("Victim", Way::Lambda, 5);
     Add("Witness", Way::MethodByConstRef, 1);
     EventBus::Publish(Ping{});
@@ -213,7 +222,8 @@ TEST_F(OwnerBus, OrderHoldsThroughManyJoinsAndDepartures) {
     std::vector<Listener*> live;
     auto expected = [&] {
         std::vector<std::pair<int, std::string>> sorted = model;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
         std::vector<std::string> out;
         for (const auto& [priority, name] : sorted) out.push_back(name + ":0");
         return out;
@@ -253,7 +263,7 @@ TEST_F(BusTest, UnsubscribeTakesTheTargetsFirstEntryInDeliveryOrder) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, int>> entries;  // name and priority, in subscription order
-        std::vector<std::string> left;                      // delivered after one Unsubscribe
+        std::vector<std::string> left;                     // delivered after one Unsubscribe
     };
     const Case cases[] = {
         {"equal priorities: the earliest", {{"one", 0}, {"two", 0}}, {"two:0"}},
@@ -263,7 +273,8 @@ TEST_F(BusTest, UnsubscribeTakesTheTargetsFirstEntryInDeliveryOrder) {
     for (const Case& c : cases) {
         calls.clear();
         int target;
-        for (const auto& [name, priority] : c.entries) EventBus::Subscribe<Ping>(&target, Record(name), priority);
+        for (const auto& [name, priority] : c.entries)
+            EventBus::Subscribe<Ping>(&target, Record(name), priority);
         EventBus::Unsubscribe<Ping>(&target);
         EventBus::Publish(Ping{});
         EXPECT_EQ(calls, c.left) << c.what;
@@ -272,7 +283,7 @@ TEST_F(BusTest, UnsubscribeTakesTheTargetsFirstEntryInDeliveryOrder) {
 }
 
 TEST_F(OwnerBus, AnOwnersEntriesOfEveryTypeGoTogetherAndOthersStay) {
-    Listener* owner = Add("Owner", Way::Lambda);  // Ping, by lambda
+    Listener* owner = Add("Owner", Way::Lambda);        // Ping, by lambda
     EventBus::Subscribe(owner, &Listener::OnByRef, 3);  // Ping again, by method
     EventBus::Subscribe<Other>(owner, [](Other) {});
     int plain;

@@ -175,7 +175,8 @@ TEST(Main, AWaitConditionTooBigForStdFunctionsBufferIsFreedOnce) {
     const std::string label(64, 'x');
     const std::vector<int> padding(8, 1);
     // Captures far larger than std::function keeps in place: the condition lives on the heap.
-    f.main->InvokeWaitUntil([&calls] { ++calls; }, [&ready, label, padding] { return ready && !label.empty(); });
+    f.main->InvokeWaitUntil([&calls] { ++calls; },
+                            [&ready, label, padding] { return ready && !label.empty(); });
     for (int i = 0; i < 3; ++i) f.engine.Tick(0.02);
     ready = true;
     for (int i = 0; i < 3; ++i) f.engine.Tick(0.02);
@@ -211,14 +212,21 @@ TEST(Main, DelayedActionsOfAComponentEndWithItAndKeepTheirTiming) {
     };
     const Case cases[] = {
         {"left alone", [](MainFixture&, Visitor&, Visitor&) {}, all, false},
-        {"another visitor goes", [](MainFixture&, Visitor&, Visitor& other) { Destroy(&other.GetGameObject()); },
-         all, false},
-        {"destroyed", [](MainFixture&, Visitor& v, Visitor&) { Destroy(&v.GetGameObject()); }, {"one@0.04"}, true},
+        {"another visitor goes",
+         [](MainFixture&, Visitor&, Visitor& other) { Destroy(&other.GetGameObject()); }, all, false},
+        {"destroyed",
+         [](MainFixture&, Visitor& v, Visitor&) { Destroy(&v.GetGameObject()); },
+         {"one@0.04"},
+         true},
         {"disabled", [](MainFixture&, Visitor& v, Visitor&) { v.SetEnabled(false); }, {"one@0.04"}, true},
-        {"its object deactivated", [](MainFixture&, Visitor& v, Visitor&) { v.GetGameObject().SetActive(false); },
-         {"one@0.04"}, true},
-        {"Main goes (the level ends)", [](MainFixture& f, Visitor&, Visitor&) { Destroy(&f.main->GetGameObject()); },
-         {"one@0.04"}, true},
+        {"its object deactivated",
+         [](MainFixture&, Visitor& v, Visitor&) { v.GetGameObject().SetActive(false); },
+         {"one@0.04"},
+         true},
+        {"Main goes (the level ends)",
+         [](MainFixture& f, Visitor&, Visitor&) { Destroy(&f.main->GetGameObject()); },
+         {"one@0.04"},
+         true},
     };
     for (const Case& c : cases) {
         MainFixture f;
