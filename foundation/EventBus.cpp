@@ -1,63 +1,161 @@
 #include "foundation/EventBus.h"
 
-namespace game {
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
 
-std::unordered_map<std::type_index, EventBus::List>& EventBus::Events() {
-    static std::unordered_map<std::type_index, List> events;
-    return events;
+namespace game {
+namespace {
+
+using Entry = detail::BusEntry;
+
+// The subscriptions of one event type.
+struct Channel {
+    // Delivery order: priority descending, then subscription order. Removed entries stay until the
+    // next compaction; a publish's snapshot keeps them alive while it runs.
+    std::vector<std::shared_ptr<Entry>> entries;
+    size_t removed = 0;
+    // The first live entry of each target (the rest are linked from it), for Unsubscribe without
+    // a walk of the list.
+    std::unordered_map<const void*, Entry*> byTarget;
+};
+
+void OnObjectDestroyed(engine::Handle handle);
+
+struct BusState {
+    std::unordered_map<std::type_index, Channel> channels;
+    // The first live entry of each owner, of any type (the rest are linked from it).
+    std::unordered_map<engine::Handle, Entry*> byOwner;
+    uint64_t nextOrder = 0;
+
+    // Registering first makes the observer list outlive this state at exit.
+    BusState() { engine::Object::AddDestroyObserver(&OnObjectDestroyed); }
+    ~BusState() { engine::Object::RemoveDestroyObserver(&OnObjectDestroyed); }
+};
+
+BusState& State() {
+    static BusState state;
+    return state;
 }
 
-void EventBus::Add(std::type_index type, std::shared_ptr<Entry> entry) {
-    List& list = Events()[type];
-    list.push_back(std::move(entry));
-    // Stable: equal priorities keep the order of subscription.
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->priority > b->priority; });
+// Links `entry` in front of the chain that `head` starts.
+template <typename Key>
+void Link(std::unordered_map<Key, Entry*>& heads, const Key& key, Entry* entry, Entry* Entry::*prev,
+          Entry* Entry::*next) {
+    Entry*& head = heads[key];
+    entry->*next = head;
+    if (head) head->*prev = entry;
+    head = entry;
+}
+
+template <typename Key>
+void Unlink(std::unordered_map<Key, Entry*>& heads, const Key& key, Entry* entry, Entry* Entry::*prev,
+            Entry* Entry::*next) {
+    if (entry->*next) (entry->*next)->*prev = entry->*prev;
+    if (entry->*prev) {
+        (entry->*prev)->*next = entry->*next;
+    } else if (auto it = heads.find(key); it != heads.end() && it->second == entry) {
+        if (entry->*next)
+            it->second = entry->*next;
+        else
+            heads.erase(it);
+    }
+    entry->*prev = entry->*next = nullptr;
+}
+
+// Removed entries are dropped once they are half of the list: each removal costs O(1) amortised.
+void Compact(Channel& channel) {
+    if (channel.removed * 2 <= channel.entries.size()) return;
+    std::erase_if(channel.entries, [](const auto& e) { return e->removed; });
+    channel.removed = 0;
+}
+
+// Marks the entry removed and takes it out of its channel's target chain; the owner chain is the
+// caller's.
+void Retire(Channel& channel, Entry& entry) {
+    entry.removed = true;
+    Unlink(channel.byTarget, entry.target, &entry, &Entry::prevOfTarget, &Entry::nextOfTarget);
+    ++channel.removed;
+    Compact(channel);
+}
+
+void OnObjectDestroyed(engine::Handle handle) {
+    BusState& s = State();
+    auto it = s.byOwner.find(handle);
+    if (it == s.byOwner.end()) return;
+    Entry* entry = it->second;
+    s.byOwner.erase(it);
+    while (entry) {
+        Entry* next = entry->nextOfOwner;
+        entry->prevOfOwner = entry->nextOfOwner = nullptr;
+        auto channel = s.channels.find(entry->type);
+        // Retiring may compact the list, which may free this entry: it is not touched after.
+        if (channel != s.channels.end()) Retire(channel->second, *entry);
+        entry = next;
+    }
+}
+
+}  // namespace
+
+void EventBus::Insert(std::shared_ptr<Entry> entry) {
+    // An owner that is already gone would never be dropped.
+    if (entry->owner && !engine::Object::Resolve(entry->owner)) return;
+    BusState& s = State();
+    entry->order = s.nextOrder++;
+    Channel& channel = s.channels[entry->type];
+    // After the last entry of at least this priority: equal priorities keep the subscription order.
+    // Most subscriptions share a priority and go at the end, found without a search.
+    auto& list = channel.entries;
+    auto at = list.empty() || list.back()->priority >= entry->priority
+                  ? list.end()
+                  : std::upper_bound(list.begin(), list.end(), entry->priority,
+                                     [](int p, const std::shared_ptr<Entry>& e) { return p > e->priority; });
+    Link(channel.byTarget, entry->target, entry.get(), &Entry::prevOfTarget, &Entry::nextOfTarget);
+    if (entry->owner) {
+        Link(s.byOwner, entry->owner, entry.get(), &Entry::prevOfOwner, &Entry::nextOfOwner);
+        engine::Object::WatchDestruction(entry->owner);
+    }
+    list.insert(at, std::move(entry));
 }
 
 void EventBus::Remove(std::type_index type, const void* target) {
-    auto it = Events().find(type);
-    if (it == Events().end()) return;
-    List& list = it->second;
-    for (auto e = list.begin(); e != list.end(); ++e)
-        if ((*e)->target == target) {
-            (*e)->removed = true;
-            list.erase(e);
-            return;
-        }
+    BusState& s = State();
+    auto channel = s.channels.find(type);
+    if (channel == s.channels.end()) return;
+    auto it = channel->second.byTarget.find(target);
+    if (it == channel->second.byTarget.end()) return;
+    // The first in delivery order: the highest priority, then the earliest.
+    Entry* first = it->second;
+    for (Entry* e = first->nextOfTarget; e; e = e->nextOfTarget)
+        if (e->priority > first->priority || (e->priority == first->priority && e->order < first->order))
+            first = e;
+    if (first->owner) Unlink(s.byOwner, first->owner, first, &Entry::prevOfOwner, &Entry::nextOfOwner);
+    Retire(channel->second, *first);
 }
 
 void EventBus::Deliver(std::type_index type, const IBusEvent& data, const std::string& eventName) {
-    auto it = Events().find(type);
-    if (it == Events().end()) return;
-    const List snapshot = it->second;
-    bool dropDead = false;
+    BusState& s = State();
+    auto it = s.channels.find(type);
+    if (it == s.channels.end()) return;
+    const std::vector<std::shared_ptr<Entry>> snapshot = it->second.entries;
     for (const auto& entry : snapshot) {
-        if (entry->removed || !entry->callback) continue;
-        if (entry->watched && !engine::Object::Resolve(entry->watched)) {
-            dropDead = true;
-            continue;
-        }
-        engine::Guarded(eventName, "event handler", [&] { entry->callback(data); });
+        if (entry->removed) continue;
+        engine::Guarded(eventName, "event handler", [&] { entry->Call(data); });
     }
-    if (!dropDead) return;
-    it = Events().find(type);  // a handler may have disposed the bus
-    if (it == Events().end()) return;
-    std::erase_if(it->second, [](const auto& e) {
-        if (!e->watched || engine::Object::Resolve(e->watched)) return false;
-        e->removed = true;
-        return true;
-    });
 }
 
 void EventBus::Dispose() {
-    for (auto& [type, list] : Events())
-        for (auto& e : list) e->removed = true;
-    Events().clear();
+    BusState& s = State();
+    for (auto& [type, channel] : s.channels)
+        for (auto& e : channel.entries) e->removed = true;
+    s.channels.clear();
+    s.byOwner.clear();
 }
 
 size_t EventBus::SubscriberCount(const std::type_info& type) {
-    auto it = Events().find(type);
-    return it == Events().end() ? 0 : it->second.size();
+    const BusState& s = State();
+    auto it = s.channels.find(type);
+    return it == s.channels.end() ? 0 : it->second.entries.size() - it->second.removed;
 }
 
 }  // namespace game

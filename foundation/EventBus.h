@@ -4,19 +4,28 @@
 // priority, equal priorities in the order of subscription. Each subscriber gets its own copy.
 //
 // A subscription is keyed by its target (the subscribing object): Unsubscribe<T>(target) removes
-// the first entry of that target, so one object holds at most one subscription per event type.
-// A target that is an engine object (a component) is also watched: once it is destroyed, its
-// entries are skipped and dropped, even if it never unsubscribed.
+// the first entry of that target in delivery order, so one object holds at most one subscription
+// per event type. A target that is an engine object (a component passing `this`, with a lambda or
+// a method) is also the subscription's owner: once it is destroyed, its entries of every type are
+// dropped at once, even if it never unsubscribed. Any other target (a plain object, null for a
+// free function) must unsubscribe itself before it goes; the level's end (Dispose) drops the rest.
+// Lifetime warning: a target passed as `const void*` is not recognised as an engine object, so
+// pass the component's own pointer.
+//
 // Publishing walks a snapshot of the list: a handler may subscribe or unsubscribe (itself or
 // others) while an event is delivered; an entry removed meanwhile is not called.
+//
+// Costs, for n subscribers of one type: subscribing is a binary search plus an insertion (at the
+// end for equal priorities); unsubscribing and an owner's destruction cost O(entries of that
+// target or owner), with the list compacted once half of it is removed entries.
 
-#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <typeindex>
-#include <unordered_map>
-#include <vector>
 
 #include "engine/core/Guard.h"
 #include "engine/core/Ref.h"
@@ -27,44 +36,58 @@ namespace game {
 // Marker base of event records.
 struct IBusEvent {};
 
+namespace detail {
+
+// One subscription of the EventBus; its handler is stored with it (one allocation each).
+struct BusEntry {
+    virtual ~BusEntry() = default;
+    virtual void Call(const IBusEvent& e) = 0;
+    int priority = 0;
+    uint64_t order = 0;  // subscription order: breaks ties between equal priorities
+    const void* target = nullptr;
+    engine::Handle owner;  // set when the target is an engine object
+    std::type_index type = typeid(void);
+    bool removed = false;
+    // The other live entries of the same target (same type) and of the same owner (any type).
+    BusEntry* prevOfTarget = nullptr;
+    BusEntry* nextOfTarget = nullptr;
+    BusEntry* prevOfOwner = nullptr;
+    BusEntry* nextOfOwner = nullptr;
+};
+
+}  // namespace detail
+
 class EventBus {
 public:
-    // `target` identifies the subscriber (may be null for a free function).
-    template <typename T>
-    static void Subscribe(const void* target, std::function<void(T)> callback, int priority = 0) {
+    // `target` identifies the subscriber; an engine object is also the subscription's owner.
+    template <typename T, typename Target>
+    static void Subscribe(const Target* target, std::function<void(T)> callback, int priority = 0) {
         static_assert(std::is_base_of_v<IBusEvent, T>);
         if (!callback) return;
-        auto entry = std::make_shared<Entry>();
-        entry->priority = priority;
-        entry->target = target;
-        entry->callback = [cb = std::move(callback)](const IBusEvent& e) { cb(static_cast<const T&>(e)); };
-        Add(typeid(T), std::move(entry));
+        Add(typeid(T), target, OwnerOf(target), priority,
+            [cb = std::move(callback)](const IBusEvent& e) { cb(static_cast<const T&>(e)); });
     }
-    // A component's method: the component is the target, and is watched for destruction.
+    // A free function: no target, no owner.
+    template <typename T>
+    static void Subscribe(std::nullptr_t, std::function<void(T)> callback, int priority = 0) {
+        Subscribe<T, void>(static_cast<const void*>(nullptr), std::move(callback), priority);
+    }
+    // A component's method: the component is the target and the owner.
     template <typename T, typename C>
     static void Subscribe(C* target, void (C::*method)(T), int priority = 0) {
         static_assert(std::is_base_of_v<IBusEvent, T>);
-        auto entry = std::make_shared<Entry>();
-        entry->priority = priority;
-        entry->target = target;
-        if constexpr (std::is_base_of_v<engine::Object, C>) entry->watched = target->GetHandle();
-        entry->callback = [target, method](const IBusEvent& e) { (target->*method)(static_cast<const T&>(e)); };
-        Add(typeid(T), std::move(entry));
+        Add(typeid(T), target, OwnerOf(target), priority,
+            [target, method](const IBusEvent& e) { (target->*method)(static_cast<const T&>(e)); });
     }
 
     template <typename T, typename C>
     static void Subscribe(C* target, void (C::*method)(const T&), int priority = 0) {
         static_assert(std::is_base_of_v<IBusEvent, T>);
-        auto entry = std::make_shared<Entry>();
-        entry->priority = priority;
-        entry->target = target;
-        if constexpr (std::is_base_of_v<engine::Object, C>) entry->watched = target->GetHandle();
         // The handler gets its own copy, as with by-value handlers.
-        entry->callback = [target, method](const IBusEvent& e) {
+        Add(typeid(T), target, OwnerOf(target), priority, [target, method](const IBusEvent& e) {
             const T copy = static_cast<const T&>(e);
             (target->*method)(copy);
-        };
-        Add(typeid(T), std::move(entry));
+        });
     }
 
     template <typename T>
@@ -80,6 +103,7 @@ public:
 
     // Drops every subscription of every type (the level ends).
     static void Dispose();
+    // Live subscriptions of a type (removed and dropped ones do not count).
     static size_t SubscriberCount(const std::type_info& type);
     template <typename T>
     static size_t SubscriberCount() {
@@ -87,17 +111,33 @@ public:
     }
 
 private:
-    struct Entry {
-        int priority = 0;
-        const void* target = nullptr;
-        engine::Handle watched;  // set when the target is an engine object
-        std::function<void(const IBusEvent&)> callback;
-        bool removed = false;
+    using Entry = detail::BusEntry;
+    template <typename F>
+    struct Handler final : Entry {
+        explicit Handler(F f) : handler(std::move(f)) {}
+        void Call(const IBusEvent& e) override { handler(e); }
+        F handler;
     };
-    using List = std::vector<std::shared_ptr<Entry>>;
 
-    static std::unordered_map<std::type_index, List>& Events();
-    static void Add(std::type_index type, std::shared_ptr<Entry> entry);
+    template <typename Target>
+    static engine::Handle OwnerOf(const Target* target) {
+        if constexpr (std::is_base_of_v<engine::Object, Target>) {
+            if (target) return static_cast<const engine::Object*>(target)->GetHandle();
+        }
+        return {};
+    }
+
+    template <typename F>
+    static void Add(std::type_index type, const void* target, engine::Handle owner, int priority, F handler) {
+        auto entry = std::make_shared<Handler<F>>(std::move(handler));
+        entry->priority = priority;
+        entry->target = target;
+        entry->owner = owner;
+        entry->type = type;
+        Insert(std::move(entry));
+    }
+
+    static void Insert(std::shared_ptr<Entry> entry);
     static void Remove(std::type_index type, const void* target);
     static void Deliver(std::type_index type, const IBusEvent& data, const std::string& eventName);
 };

@@ -122,7 +122,10 @@ engine::Routine Main::ActionCoroutine(std::function<void()> action, float delay)
 }
 
 engine::Routine Main::ActionCoroutine(std::function<void()> action, std::function<bool()> func) {
-    co_await engine::WaitUntil{std::move(func)};
+    // A named wait: g++ 12 destroys a braced temporary in a co_await twice, which frees a
+    // condition that does not fit in std::function's own buffer twice.
+    engine::WaitUntil until{std::move(func)};
+    co_await std::move(until);
     if (action) action();
 }
 
@@ -145,6 +148,53 @@ engine::RoutineHandle Main::InvokeWaitUntil(std::function<void()> action, std::f
 engine::RoutineHandle Main::InvokeDelayedActions(std::vector<std::pair<std::function<void()>, float>> actions,
                                                  float delay) {
     return StartCoroutine(ActionCoroutine(std::move(actions), delay));
+}
+
+namespace {
+
+// A delayed call of `owner` may run: as a routine of the owner could.
+bool OwnerMayCall(const engine::Ref<engine::Component>& owner) {
+    const engine::Component* c = owner.Get();
+    return c && c->CanRunRoutines();
+}
+
+// The owner's action, called only while the owner may call.
+std::function<void()> OwnedCall(const engine::Ref<engine::Component>& owner, std::function<void()> action) {
+    return [owner, action = std::move(action)] {
+        if (action && OwnerMayCall(owner)) action();
+    };
+}
+
+engine::Routine OwnedActions(engine::Ref<engine::Component> owner,
+                             std::vector<std::pair<std::function<void()>, float>> actions, float delay) {
+    co_await engine::WaitForSeconds{delay};
+    for (auto& [action, wait] : actions) {
+        if (!OwnerMayCall(owner)) co_return;
+        if (action) action();
+        co_await engine::WaitForSeconds{wait};
+    }
+}
+
+}  // namespace
+
+engine::RoutineHandle Main::Invoke(engine::Component& owner, std::function<void()> action, float delay) {
+    return StartCoroutine(ActionCoroutine(OwnedCall(&owner, std::move(action)), delay));
+}
+
+engine::RoutineHandle Main::InvokeWaitUntil(engine::Component& owner, std::function<void()> action,
+                                            std::function<bool()> func) {
+    const engine::Ref<engine::Component> ref(&owner);
+    // The condition is the owner's too: once the owner is gone it is not asked, the wait just ends.
+    std::function<bool()> until = [ref, func = std::move(func)] {
+        return !OwnerMayCall(ref) || !func || func();
+    };
+    return StartCoroutine(ActionCoroutine(OwnedCall(ref, std::move(action)), std::move(until)));
+}
+
+engine::RoutineHandle Main::InvokeDelayedActions(engine::Component& owner,
+                                                 std::vector<std::pair<std::function<void()>, float>> actions,
+                                                 float delay) {
+    return StartCoroutine(OwnedActions(&owner, std::move(actions), delay));
 }
 
 // ---- scene -----------------------------------------------------------------------------------

@@ -66,7 +66,19 @@ public:
     void OnEndAlignCamera();
     void SwitchTouchCamera(bool enabled);
 
-    // Delayed actions on this root; they run as routines of Main.
+    // Delayed actions asked for by `owner` (seconds of scaled time, >= 0). They run as routines of
+    // Main, so the level's end stops them all, with the waits of the ownerless forms below; each
+    // call is skipped, and the rest of a sequence dropped, once the owner is destroyed or can no
+    // longer run routines (disabled, object inactive), checked before the call. The condition of
+    // InvokeWaitUntil is asked only while the owner may call: otherwise the wait ends uncalled.
+    engine::RoutineHandle Invoke(engine::Component& owner, std::function<void()> action, float delay);
+    engine::RoutineHandle InvokeWaitUntil(engine::Component& owner, std::function<void()> action,
+                                          std::function<bool()> func);
+    engine::RoutineHandle InvokeDelayedActions(engine::Component& owner,
+                                               std::vector<std::pair<std::function<void()>, float>> actions,
+                                               float delay);
+    // Delayed actions that belong to the level itself (or whose action checks its own target, as a
+    // weak pointer): they end only with Main. A component passes itself to the forms above.
     engine::RoutineHandle Invoke(std::function<void()> action, float delay);
     engine::RoutineHandle InvokeWaitUntil(std::function<void()> action, std::function<bool()> func);
     engine::RoutineHandle InvokeDelayedActions(std::vector<std::pair<std::function<void()>, float>> actions,

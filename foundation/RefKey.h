@@ -1,7 +1,6 @@
 #pragma once
-// RefKey: engine::Ref<T> as a map key. Refs compare by the object they read, so every dead Ref
-// equals every other; as keys they compare by handle instead, so an entry of an object that is
-// gone stays distinct until its owner drops it.
+// RefKey: engine::Ref<T> as a map key. Keys compare and hash by handle, as Refs do, so an entry of
+// an object that is gone stays distinct until its owner drops it.
 
 #include <tsl/ordered_map.h>
 

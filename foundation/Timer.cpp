@@ -19,6 +19,8 @@ double Timer::StepSeconds() { return engine::Engine::Current().FixedDeltaTime();
 Timer::Clock::time_point Timer::Now() { return engine::Engine::Current().UtcNow(); }
 
 void Timer::StartTimer(float newDuration, bool isResetTimerCounter) {
+    // Never given a start time: from now, not from the epoch (which would expire at once).
+    if (startTime == Clock::time_point{}) startTime = Now();
     duration = newDuration;
     endTime = startTime + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(newDuration));
     span = std::chrono::duration_cast<Span>(endTime - Now());

@@ -41,6 +41,7 @@ public:
     bool isTimerActive() const { return active_; }
     bool isTimerDone() const { return done_; }
 
+    // Keeps the start time of an earlier start; takes the virtual clock's now when none was set.
     void StartTimer(float duration, bool isResetTimerCounter);
     void StartTimer(float duration, int count, bool resetTimerCounter);
     void StartTimer(float duration, Clock::time_point startTime, int count, bool resetTimerCounter);

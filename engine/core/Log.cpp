@@ -13,6 +13,10 @@ struct LogState {
     std::shared_ptr<spdlog::logger> console;
     std::shared_ptr<spdlog::logger> file;
     std::vector<LogCapture*> captures;
+    // At exit: what the file's buffer still holds is written out.
+    ~LogState() {
+        if (file) file->flush();
+    }
 };
 
 LogState& State() {
@@ -45,19 +49,35 @@ void Log::Write(LogLevel level, std::string_view message) {
     for (LogCapture* c : s.captures) c->entries_.push_back({level, std::string(message)});
 }
 
-void Log::SetFile(const std::string& path) {
+void Log::SetFile(const std::string& path, LogLevel level) {
     LogState& s = State();
-    if (path.empty()) {
-        s.file.reset();
-        return;
+    Flush();
+    s.file.reset();
+    if (!path.empty()) {
+        s.file = std::make_shared<spdlog::logger>(
+            "park-file", std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true));
+        s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+        s.file->set_level(ToSpd(level));
+        // Information lines wait in the buffer; what may come before a crash is written at once.
+        s.file->flush_on(spdlog::level::warn);
     }
-    s.file = std::make_shared<spdlog::logger>("park-file",
-                                              std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true));
-    s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
-    s.file->flush_on(spdlog::level::info);
+    UpdateWantsDebug();
 }
 
-void Log::SetConsoleLevel(LogLevel level) { State().console->set_level(ToSpd(level)); }
+void Log::Flush() {
+    if (LogState& s = State(); s.file) s.file->flush();
+}
+
+void Log::SetConsoleLevel(LogLevel level) {
+    State().console->set_level(ToSpd(level));
+    UpdateWantsDebug();
+}
+
+void Log::UpdateWantsDebug() {
+    const LogState& s = State();
+    debugWanted_ = s.console->should_log(spdlog::level::debug) ||
+                   (s.file && s.file->should_log(spdlog::level::debug)) || !s.captures.empty();
+}
 
 std::string PrintableText(std::string_view text) {
     constexpr size_t shown = 64;
@@ -73,11 +93,15 @@ std::string PrintableText(std::string_view text) {
     return out;
 }
 
-LogCapture::LogCapture() { State().captures.push_back(this); }
+LogCapture::LogCapture() {
+    State().captures.push_back(this);
+    Log::UpdateWantsDebug();
+}
 
 LogCapture::~LogCapture() {
     auto& list = State().captures;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    Log::UpdateWantsDebug();
 }
 
 bool LogCapture::Has(LogLevel level, std::string_view message) const {

@@ -15,8 +15,10 @@ enum class LogLevel { Debug = -1, Info = 0, Warning = 1, Error = 2 };
 
 class Log {
 public:
+    // Formats only when some sink takes debug lines (see WantsDebug): cheap to leave in hot paths.
     template <typename... Args>
     static void Debug(fmt::format_string<Args...> format, Args&&... args) {
+        if (!WantsDebug()) return;
         Write(LogLevel::Debug, fmt::format(format, std::forward<Args>(args)...));
     }
     template <typename... Args>
@@ -34,10 +36,21 @@ public:
 
     static void Write(LogLevel level, std::string_view message);
 
-    // Sends the log to a file as well as stderr (the app's --log option); empty path stops it.
-    static void SetFile(const std::string& path);
+    // Sends the log to a file as well as stderr (the app's --log option), from `level` up; an empty
+    // path stops it. The file is written through a buffer that is flushed on every warning and
+    // error, when the file is stopped or replaced, and at exit.
+    static void SetFile(const std::string& path, LogLevel level = LogLevel::Info);
+    // Writes out what the file's buffer holds.
+    static void Flush();
     // Messages below this level are not written to stderr (captures still see everything).
     static void SetConsoleLevel(LogLevel level);
+    // True when some sink takes debug lines: the console or the file at debug level, or a capture.
+    static bool WantsDebug() { return debugWanted_; }
+
+private:
+    friend class LogCapture;
+    static void UpdateWantsDebug();
+    static inline bool debugWanted_ = false;
 };
 
 // `text` as it can stand in a log line (outside names, keys): control characters escaped, more

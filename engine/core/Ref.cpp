@@ -1,5 +1,7 @@
 #include "engine/core/Ref.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -8,6 +10,7 @@ namespace {
 struct Slot {
     Object* object = nullptr;
     uint32_t generation = 1;
+    bool watched = false;  // the destruction observers hear of this tenant's end
 };
 
 struct HandleTable {
@@ -19,6 +22,11 @@ struct HandleTable {
 HandleTable& Table() {
     static HandleTable table;
     return table;
+}
+
+std::vector<Object::DestroyObserver>& Observers() {
+    static std::vector<Object::DestroyObserver> observers;
+    return observers;
 }
 
 }  // namespace
@@ -41,10 +49,15 @@ Object::Object() {
 Object::~Object() {
     HandleTable& t = Table();
     Slot& slot = t.slots[handle_.index];
+    const bool watched = std::exchange(slot.watched, false);
     slot.object = nullptr;
     if (++slot.generation == 0) slot.generation = 1;
     t.freeList.push_back(handle_.index);
     --t.live;
+    if (!watched) return;
+    // By index: an observer may add or remove observers.
+    auto& observers = Observers();
+    for (size_t i = 0; i < observers.size(); ++i) observers[i](handle_);
 }
 
 Object* Object::Resolve(Handle handle) {
@@ -56,5 +69,20 @@ Object* Object::Resolve(Handle handle) {
 }
 
 size_t Object::LiveCount() { return Table().live; }
+
+void Object::AddDestroyObserver(DestroyObserver observer) {
+    auto& observers = Observers();
+    if (observer && std::find(observers.begin(), observers.end(), observer) == observers.end())
+        observers.push_back(observer);
+}
+
+void Object::RemoveDestroyObserver(DestroyObserver observer) {
+    std::erase(Observers(), observer);
+}
+
+void Object::WatchDestruction(Handle handle) {
+    if (!Resolve(handle)) return;
+    Table().slots[handle.index].watched = true;
+}
 
 }  // namespace engine

@@ -5,6 +5,10 @@
 //
 // Limits: main thread only. Index 0 is the null handle. A slot's generation moves on every time its
 // object dies, so an old Ref never sees the slot's next tenant.
+//
+// Identity and existence are separate questions: two Refs are equal when they hold the same handle
+// (as their hash says), alive or not; IsAlive() (or `ref != nullptr`, `if (ref)`) asks whether the
+// object still exists. So a dead Ref stays itself in a set or map until its holder drops it.
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +36,16 @@ public:
     // Number of live objects (all scenes); for tests and leak checks.
     static size_t LiveCount();
 
+    // Destruction observers: told the handle of every watched object as it is destroyed, so that a
+    // system can drop what it keeps for that object at once instead of finding out later. They run
+    // inside the object's destructor, after the handle stopped resolving: they must use the handle
+    // only, never the object. At most a few observers (one per system); a plain function each.
+    using DestroyObserver = void (*)(Handle handle);
+    static void AddDestroyObserver(DestroyObserver observer);
+    static void RemoveDestroyObserver(DestroyObserver observer);
+    // The observers hear of this object's destruction (once; no effect on a handle that is gone).
+    static void WatchDestruction(Handle handle);
+
 private:
     Handle handle_;
 };
@@ -43,7 +57,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* object) : handle_(object ? static_cast<const Object*>(object)->GetHandle() : Handle{}) {}
     template <typename U, typename = std::enable_if_t<std::is_base_of_v<T, U>>>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    Ref(const Ref<U>& other) : handle_(other.GetHandle()) {}  // the same object, alive or not
 
     T* Get() const {
         static_assert(std::is_base_of_v<Object, T>, "Ref<T> holds engine objects (components, game objects)");
@@ -51,15 +65,20 @@ public:
     }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
-    explicit operator bool() const { return Get() != nullptr; }
+    explicit operator bool() const { return IsAlive(); }
+    // True while the object exists (false when the Ref was never set or its object is gone).
+    bool IsAlive() const { return Object::Resolve(handle_) != nullptr; }
     // True when the Ref was never set or its object is gone.
-    bool IsNull() const { return Get() == nullptr; }
+    bool IsNull() const { return !IsAlive(); }
     Handle GetHandle() const { return handle_; }
     void Reset() { handle_ = {}; }
 
-    bool operator==(const Ref& other) const { return Get() == other.Get(); }
+    // The same object, by handle: a dead Ref equals only Refs of that same object (and an unset Ref
+    // only unset ones), which keeps == in step with std::hash. For "is it gone", compare with nullptr.
+    bool operator==(const Ref& other) const { return handle_ == other.handle_; }
+    // Dead or unset reads as null here, as in Get().
     bool operator==(const T* other) const { return Get() == other; }
-    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+    bool operator==(std::nullptr_t) const { return !IsAlive(); }
 
 private:
     Handle handle_;
@@ -73,10 +92,17 @@ Ref<To> RefCast(const Ref<From>& from) {
 
 }  // namespace engine
 
+template <>
+struct std::hash<engine::Handle> {
+    size_t operator()(const engine::Handle& h) const noexcept {
+        return (static_cast<size_t>(h.index) << 32) ^ h.generation;
+    }
+};
+
+// By handle, as Ref's operator== compares.
 template <typename T>
 struct std::hash<engine::Ref<T>> {
     size_t operator()(const engine::Ref<T>& r) const noexcept {
-        auto h = r.GetHandle();
-        return (static_cast<size_t>(h.index) << 32) ^ h.generation;
+        return std::hash<engine::Handle>{}(r.GetHandle());
     }
 };

@@ -97,3 +97,16 @@ TEST(ParkApp, ALevelThatDoesNotParseEndsTheHeadlessRunWithItsError) {
     EXPECT_EQ(r["scene"].get<std::string>(), "Loading Scene");
     EXPECT_NE(r.value("error", std::string()).find("does not parse"), std::string::npos) << r.dump();
 }
+
+TEST(ParkApp, TheLogFileHoldsTheInformationLinesAfterExit) {
+    TempDir dir;
+    const fs::path log = dir.path / "park.log";
+    const ParkRun run = RunPark("--headless --seconds 2 --data-dir " + (dir.path / "data").string() +
+                                " --log " + log.string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[info] Start-up gate open"), std::string::npos)
+        << "buffered lines are written at exit:\n"
+        << text;
+}

@@ -168,6 +168,87 @@ TEST(Main, DelayedActionsRunOnScaledTimeInOrder) {
     EXPECT_EQ(calls.size(), 4u);
 }
 
+TEST(Main, AWaitConditionTooBigForStdFunctionsBufferIsFreedOnce) {
+    MainFixture f;
+    int calls = 0;
+    bool ready = false;
+    const std::string label(64, 'x');
+    const std::vector<int> padding(8, 1);
+    // Captures far larger than std::function keeps in place: the condition lives on the heap.
+    f.main->InvokeWaitUntil([&calls] { ++calls; },
+                            [&ready, label, padding] { return ready && !label.empty(); });
+    for (int i = 0; i < 3; ++i) f.engine.Tick(0.02);
+    ready = true;
+    for (int i = 0; i < 3; ++i) f.engine.Tick(0.02);
+    EXPECT_EQ(calls, 1);
+}
+
+namespace {
+
+// A visitor that asks Main for delayed calls on itself, as customers do.
+struct Visitor : Component {
+    std::vector<std::string>* calls = nullptr;
+    bool ready = false;  // read by its wait condition
+    std::function<void()> At(const char* what) {
+        return [this, what] { calls->push_back(fmt::format("{}@{:.2f}", what, Time::GetTime())); };
+    }
+    engine::RoutineHandle sequence;
+    void Ask(Main& main) {
+        main.Invoke(*this, At("invoke"), 0.1f);
+        main.InvokeWaitUntil(*this, At("until"), [this] { return ready; });
+        sequence = main.InvokeDelayedActions(*this, {{At("one"), 0.1f}, {At("two"), 0.2f}}, 0.04f);
+    }
+};
+
+}  // namespace
+
+TEST(Main, DelayedActionsOfAComponentEndWithItAndKeepTheirTiming) {
+    const std::vector<std::string> all{"one@0.04", "invoke@0.10", "two@0.14", "until@0.22"};
+    struct Case {
+        const char* what;
+        std::function<void(MainFixture&, Visitor&, Visitor&)> disturb;  // at t = 0.06
+        std::vector<std::string> expected;
+        bool sequenceEndsEarly;
+    };
+    const Case cases[] = {
+        {"left alone", [](MainFixture&, Visitor&, Visitor&) {}, all, false},
+        {"another visitor goes",
+         [](MainFixture&, Visitor&, Visitor& other) { Destroy(&other.GetGameObject()); }, all, false},
+        {"destroyed",
+         [](MainFixture&, Visitor& v, Visitor&) { Destroy(&v.GetGameObject()); },
+         {"one@0.04"},
+         true},
+        {"disabled", [](MainFixture&, Visitor& v, Visitor&) { v.SetEnabled(false); }, {"one@0.04"}, true},
+        {"its object deactivated",
+         [](MainFixture&, Visitor& v, Visitor&) { v.GetGameObject().SetActive(false); },
+         {"one@0.04"},
+         true},
+        {"Main goes (the level ends)",
+         [](MainFixture& f, Visitor&, Visitor&) { Destroy(&f.main->GetGameObject()); },
+         {"one@0.04"},
+         true},
+    };
+    for (const Case& c : cases) {
+        MainFixture f;
+        std::vector<std::string> calls;
+        auto* visitor = f.scene.CreateGameObject("Visitor")->AddComponent<Visitor>();
+        auto* other = f.scene.CreateGameObject("Other")->AddComponent<Visitor>();
+        visitor->calls = &calls;
+        other->calls = &calls;
+        const Ref<Visitor> ref(visitor);
+        visitor->Ask(*f.main);
+        const engine::RoutineHandle sequence = visitor->sequence;
+        for (int i = 0; i < 3; ++i) f.engine.Tick(0.02);  // t = 0.06
+        c.disturb(f, *visitor, *other);
+        for (int i = 0; i < 7; ++i) f.engine.Tick(0.02);  // t = 0.20
+        if (ref) ref->ready = true;
+        for (int i = 0; i < 6; ++i) f.engine.Tick(0.02);  // t = 0.32
+        EXPECT_EQ(calls, c.expected) << c.what;
+        EXPECT_EQ(f.engine.GetScheduler().IsRunning(sequence), !c.sequenceEndsEarly)
+            << c.what << ": the sequence ends after its last wait (0.34), or at once without its owner";
+    }
+}
+
 TEST(Main, GetTransformChildByExactOrPartialName) {
     MainFixture f;
     GameObject* root = f.scene.CreateGameObject("Kiosk");

@@ -159,6 +159,43 @@ TEST(Timer, DateTimeModeFollowsTheVirtualClock) {
     EXPECT_EQ(expired, 1);
 }
 
+TEST(Timer, DateTimeModeStartedWithoutAStartTimeCountsFromNow) {
+    struct Case {
+        const char* what;
+        int startedStepsAgo;  // an earlier start with an explicit start time; -1: none
+        int expiresAfterSteps;
+    };
+    const Case cases[] = {
+        {"no start time yet: from now", -1, 50},
+        {"a start time set earlier is kept", 20, 30},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.Steps(50);  // the virtual clock is one second past its start
+        Timer t(TimerMode::dateTime);
+        int expired = 0;
+        t.OnTimerReached.Add([&] { ++expired; });
+        if (c.startedStepsAgo >= 0) {
+            t.StartTimer(5.0f, f.engine.UtcNow(), 1, true);
+            f.Steps(c.startedStepsAgo);
+        }
+        const Timer::Clock::time_point expectedStart =
+            c.startedStepsAgo >= 0 ? t.startTime : f.engine.UtcNow();
+        t.StartTimer(1.0f, true);
+        EXPECT_EQ(t.startTime, expectedStart) << c.what;
+        t.TimerUpdate();
+        EXPECT_EQ(expired, 0) << c.what << ": not expired on its first update";
+        for (int i = 1; i < c.expiresAfterSteps; ++i) {
+            f.engine.Tick(0.02);
+            t.TimerUpdate();
+        }
+        EXPECT_EQ(expired, 0) << c.what;
+        f.engine.Tick(0.02);
+        t.TimerUpdate();
+        EXPECT_EQ(expired, 1) << c.what << ": expired one second after its start";
+    }
+}
+
 TEST(Timer, RemainingTimeTexts) {
     Fixture f;
     Timer t(TimerMode::dateTime);
