@@ -173,7 +173,9 @@ int main(int argc, char** argv) {
     engine::Log::SetConsoleLevel(options.debug   ? engine::LogLevel::Debug
                                  : options.quiet ? engine::LogLevel::Warning
                                                  : engine::LogLevel::Info);
-    if (!options.logFile.empty()) engine::Log::SetFile(options.logFile);
+    // --quiet quiets the terminal only; the file keeps the information lines.
+    if (!options.logFile.empty())
+        engine::Log::SetFile(options.logFile, options.debug ? engine::LogLevel::Debug : engine::LogLevel::Info);
     if (!options.headless) {
         // The window mode is not built yet: the park runs headless either way.
         options.headless = true;
