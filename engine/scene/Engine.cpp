@@ -32,6 +32,8 @@ Engine::Engine(EngineSettings settings)
 }
 
 Engine::~Engine() {
+    // Coroutine frames go first, while every component their locals may touch is still whole.
+    scheduler_.Clear();
     pendingActivation_.reset();
     // Unload in reverse order of loading, each object getting OnDisable and OnDestroy.
     while (!scenes_.empty()) {
@@ -42,7 +44,7 @@ Engine::~Engine() {
     }
     while (!services_.empty()) services_.pop_back();
     serviceIndex_.clear();
-    scheduler_.Clear();
+    scheduler_.Clear();  // what the scenes' last callbacks started
     g_current = nullptr;
 }
 

@@ -9,7 +9,7 @@
 //      at most maxFixedStepsPerFrame (the rest is dropped); each runs FixedUpdate, then the
 //      physics world (triggers)
 //   4. Update
-//   5. routines and tasks (NextFrame, WaitForSeconds, WaitUntil)
+//   5. routines and tasks (NextFrame, WaitForSeconds, WaitUntil), in start order
 //   6. LateUpdate
 //   7. frame-end callbacks (tweens and other engine services)
 //   8. WaitForEndOfFrame
@@ -179,9 +179,11 @@ void Destroy(const Ref<T>& ref, float delaySeconds = 0) {
     }
 }
 
-// Starts a task on the current engine; it ends silently when `token` fires.
+// Starts a task on the current engine; it ends silently when `token` fires. With a component's
+// GetCancellationTokenOnDestroy() token it belongs to that component (see Routine.h). `name` names it
+// in log lines (empty: the owning component's name, or "task").
 template <typename T>
-RoutineHandle RunTask(Task<T> task, CancellationToken token = {}, std::string name = "task") {
+RoutineHandle RunTask(Task<T> task, CancellationToken token = {}, std::string name = {}) {
     return Engine::Current().GetScheduler().StartTask(std::move(task), std::move(token), std::move(name));
 }
 

@@ -262,7 +262,8 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
         c->destroyed_ = true;
         if (c->awoken_) Guarded(c->GetName(), "OnDestroy", [&] { c->OnDestroy(); });
         if (c->destroySource_) c->destroySource_->Cancel();
-        engine_->GetScheduler().StopAll(*c);
+        // Its routines and tasks end now, while every component of the tree is still whole.
+        engine_->GetScheduler().EndOwned(*c);
     }
     std::vector<Ref<GameObject>> alive(roots.begin(), roots.end());
     for (const Ref<GameObject>& ref : alive)
@@ -291,7 +292,7 @@ void Scene::DestroyComponentNow(Component& c) {
         c.destroyed_ = true;
         if (c.awoken_) Guarded(c.GetName(), "OnDestroy", [&] { c.OnDestroy(); });
         if (c.destroySource_) c.destroySource_->Cancel();
-        engine_->GetScheduler().StopAll(c);
+        engine_->GetScheduler().EndOwned(c);
     }
     RemoveFromLists(c);
     auto& list = c.GetGameObject().components_;
