@@ -109,7 +109,7 @@ RoutineHandle Scheduler::Launch(std::coroutine_handle<> root, detail::PromiseBas
         e.ownerIndex = owner->coroutines_.size();
         owner->coroutines_.push_back(&e);
     } else if (e.token.CanBeCanceled()) {
-        freeTasks_.push_back({&e, e.generation});
+        freeTasks_.push_back(TicketOf(e));
     }
     const RoutineHandle handle = HandleOf(e);
     Step(e);
@@ -163,7 +163,7 @@ void Scheduler::Step(detail::CoroEntry& e) {
 }
 
 void Scheduler::File(detail::CoroEntry& e) {
-    const Ticket ticket{&e, e.generation};
+    const Ticket ticket = TicketOf(e);
     switch (e.wait.kind) {
         case detail::WaitKind::None:
         case detail::WaitKind::NextFrame:
@@ -223,8 +223,7 @@ void Scheduler::Release(detail::CoroEntry& e) {
 }
 
 void Scheduler::SortByStartOrder(std::vector<Ticket>& tickets) {
-    std::sort(tickets.begin(), tickets.end(),
-              [](const Ticket& a, const Ticket& b) { return a.entry->order < b.entry->order; });
+    std::sort(tickets.begin(), tickets.end(), [](const Ticket& a, const Ticket& b) { return a.order < b.order; });
 }
 
 void Scheduler::EndTickets(std::vector<Ticket>& tickets) {
@@ -241,20 +240,20 @@ void Scheduler::StopAll(const Component& owner) {
     if (owner.coroutines_.empty()) return;
     std::vector<Ticket> tickets;
     for (detail::CoroEntry* e : owner.coroutines_)
-        if (e->isRoutine) tickets.push_back({e, e->generation});
+        if (e->isRoutine) tickets.push_back(TicketOf(*e));
     EndTickets(tickets);
 }
 
 void Scheduler::EndOwned(Component& owner) {
     if (owner.coroutines_.empty()) return;
     std::vector<Ticket> tickets;
-    for (detail::CoroEntry* e : owner.coroutines_) tickets.push_back({e, e->generation});
+    for (detail::CoroEntry* e : owner.coroutines_) tickets.push_back(TicketOf(*e));
     EndTickets(tickets);
 }
 
 void Scheduler::Orphan(Component& owner) {
     std::vector<Ticket> tickets;
-    for (detail::CoroEntry* e : owner.coroutines_) tickets.push_back({e, e->generation});
+    for (detail::CoroEntry* e : owner.coroutines_) tickets.push_back(TicketOf(*e));
     SortByStartOrder(tickets);
     for (const Ticket& t : tickets) {
         if (!t.Live()) continue;
@@ -414,7 +413,7 @@ void Scheduler::Clear() {
     const bool wasClearing = std::exchange(clearing_, true);
     std::vector<Ticket> tickets;
     for (const auto& e : slots_)
-        if (e->root) tickets.push_back({e.get(), e->generation});
+        if (e->root) tickets.push_back(TicketOf(*e));
     EndTickets(tickets);
     nextFrame_.clear();
     timers_.clear();

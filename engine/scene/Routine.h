@@ -334,8 +334,10 @@ private:
     struct Ticket {
         detail::CoroEntry* entry;
         uint32_t generation;
+        uint64_t order;  // the entry's start order, here so that sorting reads no entry
         bool Live() const { return entry->generation == generation && entry->root; }
     };
+    static Ticket TicketOf(detail::CoroEntry& e) { return {&e, e.generation, e.order}; }
     struct Timer {
         double resumeAt;
         Ticket ticket;
