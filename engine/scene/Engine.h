@@ -16,6 +16,8 @@
 //   9. destroy step: queued Destroy calls take effect; Refs to them read null afterwards
 //  10. scenes unloaded during the frame go; a scene queued for activation replaces the live ones
 // Time never comes from the wall clock inside the loop.
+// Teardown: every routine and task frame first (their owners still whole), then the scenes in
+// reverse order (OnDisable, OnDestroy), then the services.
 
 #include <chrono>
 #include <cstdint>

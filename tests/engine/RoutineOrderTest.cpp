@@ -225,3 +225,28 @@ TEST(RoutineOrder, AHandleOfAnEndedRoutineNeverStopsALaterOne) {
     f.Frames(1);
     EXPECT_EQ(f.journal, (Journal{"first@1", "second@2"}));
 }
+
+TEST(RoutineOrder, AWaitConditionMayStopItsOwnRoutine) {
+    // The condition disables its component (which stops the routine waiting on it) and then still
+    // reads what it captured.
+    struct Quitter : Component {
+        bool done = false;
+        int checks = 0;
+        Routine Run() {
+            co_await WaitUntil{[this] {
+                ++checks;
+                SetEnabled(false);
+                return done;
+            }};
+            done = true;
+        }
+    };
+    Engine engine;
+    auto* q = engine.CreateScene("S").CreateGameObject("Q")->AddComponent<Quitter>();
+    RoutineHandle h = q->StartCoroutine(q->Run());
+    for (int i = 0; i < 3; ++i) engine.Tick(0.02);
+    EXPECT_EQ(q->checks, 1);
+    EXPECT_FALSE(q->done);
+    EXPECT_FALSE(engine.GetScheduler().IsRunning(h));
+    EXPECT_EQ(engine.GetScheduler().RunningCount(), 0u);
+}
