@@ -511,6 +511,9 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, void* context, 
     } catch (const std::exception& e) {
         ReportSaveFailure(key, file, e.what());
         return false;
+    } catch (...) {
+        ReportSaveFailure(key, file, "an unknown exception");
+        return false;
     }
 
     // Replace the cached entry and put the old one back if the write fails.

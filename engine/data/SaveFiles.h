@@ -81,6 +81,9 @@ public:
             } catch (const std::exception& e) {
                 ReportSaveFailure(key, file, e.what());
                 return false;
+            } catch (...) {
+                ReportSaveFailure(key, file, "an unknown exception");
+                return false;
             }
             return SaveJson(key, std::move(json), file);
         }
@@ -254,6 +257,9 @@ private:
             return false;
         } catch (const std::exception& e) {
             ReportLoadFailure(key, file, TypeNameOf<T>(), e.what());
+            return false;
+        } catch (...) {
+            ReportLoadFailure(key, file, TypeNameOf<T>(), "an unknown exception");
             return false;
         }
     }

@@ -394,6 +394,9 @@ std::unique_ptr<Scene> SceneBuild::Finish() {
     } catch (const std::exception& e) {
         build_->failed = true;
         throw SceneLoadError(file, "", fmt::format("a scene-built hook raised: {}", e.what()));
+    } catch (...) {
+        build_->failed = true;
+        throw SceneLoadError(file, "", "a scene-built hook raised an unknown exception");
     }
     return std::move(build_->ownedScene);
 }

@@ -9,6 +9,9 @@ namespace engine {
 
 Component::~Component() {
     if (destroySource_) destroySource_->Cancel();
+    // Left only by a component freed without its destroy step, or while one of its own coroutines
+    // runs: those end now, or as soon as their step returns, and no longer name this component.
+    if (!coroutines_.empty()) coroutines_.front()->scheduler->Orphan(*this);
 }
 
 Transform& Component::GetTransform() const { return gameObject_->GetTransform(); }
@@ -44,9 +47,11 @@ void Component::StopCoroutine(RoutineHandle handle) { GetScene().GetEngine().Get
 
 void Component::StopAllCoroutines() { GetScene().GetEngine().GetScheduler().StopAll(*this); }
 
+Scheduler& Component::SchedulerOfEngine() const { return GetScene().GetEngine().GetScheduler(); }
+
 CancellationToken Component::GetCancellationTokenOnDestroy() {
     if (!destroySource_) {
-        destroySource_ = std::make_unique<CancellationSource>();
+        destroySource_ = std::make_unique<CancellationSource>(GetHandle());
         if (destroyed_) destroySource_->Cancel();
     }
     return destroySource_->Token();

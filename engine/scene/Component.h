@@ -20,13 +20,16 @@
 //   OnApplicationFocus(bool), OnApplicationQuit: broadcast by the app.
 //   OnTriggerEnter/Stay/Exit: on the physics step, for trigger pairs of this object's colliders
 //                    (see PhysicsWorld.h); sent to disabled components too.
-// Routines started with StartCoroutine stop when the component is disabled or destroyed.
+// Routines started with StartCoroutine stop when the component is disabled or destroyed. Tasks
+// started with RunTask (or with GetCancellationTokenOnDestroy()) belong to the component too: they
+// run on while it is disabled and end in its destroy step, after OnDestroy (see Routine.h).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/Cancellation.h"
 #include "engine/core/Ref.h"
@@ -66,9 +69,22 @@ public:
 
     RoutineHandle StartCoroutine(Routine routine);
     void StopCoroutine(RoutineHandle handle);
+    // Stops this component's routines (not its tasks).
     void StopAllCoroutines();
-    // Fires when this component is destroyed.
+    // Fires when this component is destroyed. A task started with it belongs to this component.
     CancellationToken GetCancellationTokenOnDestroy();
+    // Runs a task that belongs to this component, at once up to its first wait. `name` names it in
+    // log lines (empty: the object's name).
+    template <typename T>
+    RoutineHandle RunTask(Task<T> task, std::string name = {}) {
+        return SchedulerOfEngine().StartTask(std::move(task), GetCancellationTokenOnDestroy(),
+                                             std::move(name));
+    }
+    // A task under `token` (as engine::RunTask): this component's only when `token` is its own.
+    template <typename T>
+    RoutineHandle RunTask(Task<T> task, CancellationToken token, std::string name = {}) {
+        return SchedulerOfEngine().StartTask(std::move(task), std::move(token), std::move(name));
+    }
 
     // Lifecycle (see above). Public so that the engine can tell which ones a type overrides.
     virtual void Awake() {}
@@ -93,6 +109,9 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    friend class Scheduler;
+
+    Scheduler& SchedulerOfEngine() const;
 
     GameObject* gameObject_ = nullptr;
     uint32_t callbacks_ = 0;
@@ -104,6 +123,7 @@ private:
     bool destroyQueued_ = false;
     bool destroyed_ = false;      // OnDestroy ran
     std::unique_ptr<CancellationSource> destroySource_;  // made on first request
+    std::vector<detail::CoroEntry*> coroutines_;          // its routines and tasks, kept by the scheduler
 };
 
 template <typename T>

@@ -33,7 +33,9 @@ Engine::Engine(EngineSettings settings)
 }
 
 Engine::~Engine() {
-    // Scenes that never went live go first, without callbacks.
+    // Coroutine frames go first, while every component their locals may touch is still whole;
+    // then scenes that never went live, without callbacks.
+    scheduler_.Clear();
     pendingActivation_.reset();
     pendingAdds_.clear();
     droppedAdds_.clear();
@@ -46,7 +48,7 @@ Engine::~Engine() {
     }
     while (!services_.empty()) services_.pop_back();
     serviceIndex_.clear();
-    scheduler_.Clear();
+    scheduler_.Clear();  // what the scenes' last callbacks started
     g_current = nullptr;
 }
 

@@ -10,7 +10,7 @@
 //   3. physics steps: the fixed steps (0.02 s by default) the accumulated time allows, at most
 //      maxFixedStepsPerFrame; each runs FixedUpdate, then the physics world (triggers)
 //   4. Update
-//   5. routines and tasks (NextFrame, WaitForSeconds, WaitUntil)
+//   5. routines and tasks (NextFrame, WaitForSeconds, WaitUntil), in start order
 //   6. LateUpdate
 //   7. frame-end callbacks (tweens and other engine services)
 //   8. WaitForEndOfFrame
@@ -26,6 +26,9 @@
 // Scene changes wait while the engine walks its live scenes: inside a frame (steps 1-9) and
 // during SendApplicationFocus/SendApplicationQuit. A scene added then exists at once but goes
 // live when the walk ends; an unload or a switch takes effect then too.
+//
+// Teardown: every routine and task frame first (their owners still whole), then the scenes in
+// reverse order (OnDisable, OnDestroy), then the services.
 
 #include <chrono>
 #include <cstdint>
@@ -211,9 +214,11 @@ void Destroy(const Ref<T>& ref, float delaySeconds = 0) {
     }
 }
 
-// Starts a task on the current engine; it ends silently when `token` fires.
+// Starts a task on the current engine; it ends silently when `token` fires. With a component's
+// GetCancellationTokenOnDestroy() token it belongs to that component (see Routine.h). `name` names it
+// in log lines (empty: the owning component's name, or "task").
 template <typename T>
-RoutineHandle RunTask(Task<T> task, CancellationToken token = {}, std::string name = "task") {
+RoutineHandle RunTask(Task<T> task, CancellationToken token = {}, std::string name = {}) {
     return Engine::Current().GetScheduler().StartTask(std::move(task), std::move(token), std::move(name));
 }
 

@@ -5,11 +5,19 @@
 //   StartCoroutine(Blink());                    // runs at once up to its first wait
 //
 //   Task<int> Count(CancellationToken ct) { co_await Delay(1.0f); co_return 3; }
-//   RunTask(Step(), GetCancellationTokenOnDestroy());
+//   RunTask(Step());                            // inside a component: the task belongs to it
+//   engine::RunTask(Step(), GetCancellationTokenOnDestroy());   // the same, from anywhere
+//   engine::RunTask(Load(), source.Token(), "loader");          // a free task
 //
-// A Routine belongs to the component that started it and stops when that component is disabled
-// or destroyed. A Task belongs to nobody; it checks its cancellation token before every step and
-// a cancelled task ends silently (also when it throws OperationCanceledException).
+// Owners. A Routine belongs to the component that started it and stops when that component is
+// disabled or destroyed. A Task belongs to the component whose destroy token it was started with
+// (Component::RunTask uses that token): it keeps running while the component is disabled, and its
+// frame is destroyed in the component's destroy step, after OnDestroy, while the component is still
+// whole, so the task's locals may touch it in their destructors. A task with any other token is
+// free: it ends in the routine phase after its token fires, or at engine shutdown (before the
+// scenes go). A task checks its token before every step; a cancelled task ends silently (also when
+// it throws OperationCanceledException). A free task must not keep a component that may die
+// before its token fires.
 // Awaiting a Routine or a Task from another one runs the child at once up to its first wait; the
 // parent resumes when the child ends, and an exception of the child comes out of the co_await.
 //
@@ -18,6 +26,12 @@
 //     in which they were set. WaitForSeconds counts scaled time (seconds, >= 0).
 //   WaitForEndOfFrame: at the end of the frame in which it was set (or the next one when set
 //     inside the end-of-frame phase).
+//   Routines and tasks due in the same phase resume in the order they were started.
+// Errors: anything a step or a WaitUntil predicate throws (std::exception or not) is logged with
+// the owner's name (a free task: its name) and ends that coroutine; the loop carries on.
+// Costs: a phase costs the coroutines due in it plus every WaitUntil predicate and every free task
+// with a token; timed waits sit in a heap by resume time. Stopping a component's coroutines costs
+// its own coroutines only.
 //
 // Lifetime warning: a coroutine that is a lambda must not capture anything it uses after its first
 // wait: the lambda object dies long before the coroutine. Use member functions or parameters.
@@ -77,19 +91,29 @@ inline Wait MakeWait(WaitKind kind) {
 
 struct PromiseBase;
 
-// One running coroutine chain (a top-level routine or task and the children it awaits).
+// Which of the scheduler's wait lists holds an entry.
+enum class Filed : uint8_t { None, NextFrame, Timer, Until, EndOfFrame };
+
+// One running coroutine chain (a top-level routine or task and the children it awaits). Entries
+// live in the scheduler's slots and are reused; `generation` moves on every time one ends.
 struct CoroEntry {
     Scheduler* scheduler = nullptr;
-    uint64_t id = 0;
+    uint32_t slot = 0;
+    uint32_t generation = 1;
+    uint64_t order = 0;            // start order: entries due in one phase resume by it
     std::coroutine_handle<> root;  // owned; destroyed when the entry ends
     std::coroutine_handle<> leaf;  // the innermost suspended coroutine, resumed by the scheduler
     PromiseBase* rootPromise = nullptr;
     PromiseBase* leafPromise = nullptr;
-    bool hasOwner = false;    // a routine: stops with its component
-    Ref<Component> owner;
-    CancellationToken token;  // a task: stops when cancelled
-    std::string name;         // for log lines
+    // The owning component, or null for a free task. Valid while the entry runs: a component ends
+    // its entries in its destroy step.
+    Component* owner = nullptr;
+    size_t ownerIndex = 0;        // place in the owner's list
+    bool isRoutine = false;       // stops when its owner is disabled, not only destroyed
+    CancellationToken token;      // a task: stops when cancelled
+    std::string name;             // for log lines; empty: the owner's name
     Wait wait;
+    Filed filed = Filed::None;
     bool finished = false;
     bool running = false;
     bool stopRequested = false;
@@ -268,16 +292,24 @@ public:
 
     // Runs the routine at once up to its first wait; it then belongs to `owner`.
     RoutineHandle StartRoutine(Component& owner, Routine routine);
-    // Runs the task at once up to its first wait; it ends silently once `token` fires.
+    // Runs the task at once up to its first wait; it ends silently once `token` fires. A component's
+    // destroy token makes the task that component's (see the top of this file). `name` names it in
+    // log lines; empty: the owning component's name, or "task".
     template <typename T>
     RoutineHandle StartTask(Task<T> task, CancellationToken token, std::string name) {
         auto h = task.Release();
         if (!h) return {};
-        return Launch(h, &h.promise(), false, nullptr, std::move(token), std::move(name));
+        return LaunchTask(h, &h.promise(), std::move(token), std::move(name));
     }
 
     void Stop(RoutineHandle handle);
+    // Stops the routines of `owner` (not its tasks): it is disabled, or asked to.
     void StopAll(const Component& owner);
+    // Ends every routine and task of `owner`: its destroy step, while it is still whole.
+    void EndOwned(Component& owner);
+    // For a component being freed that still has coroutines (it skipped its destroy step): they end
+    // now, or when their running step returns, and no longer name it.
+    void Orphan(Component& owner);
     bool IsRunning(RoutineHandle handle) const;
     size_t RunningCount() const;
 
@@ -289,7 +321,8 @@ public:
     // Loop phases (called by the engine).
     void RunFramePhase();
     void RunEndOfFramePhase();
-    // Ends every coroutine at once (engine shutdown).
+    // Ends every coroutine at once, in start order (engine shutdown). Coroutines started by the
+    // frames it destroys are refused while it runs.
     void Clear();
 
     uint64_t Frame() const { return frame_; }
@@ -297,15 +330,50 @@ public:
     uint64_t Serial() const { return serial_; }
 
 private:
-    RoutineHandle Launch(std::coroutine_handle<> root, detail::PromiseBase* promise, bool hasOwner,
-                         Component* owner, CancellationToken token, std::string name);
-    void Step(detail::CoroEntry& entry);
-    void End(detail::CoroEntry& entry);
-    bool ShouldStop(const detail::CoroEntry& entry) const;
-    void Compact();
+    // Names an entry in one generation: reads as gone once the entry ended.
+    struct Ticket {
+        detail::CoroEntry* entry;
+        uint32_t generation;
+        uint64_t order;  // the entry's start order, here so that sorting reads no entry
+        bool Live() const { return entry->generation == generation && entry->root; }
+    };
+    static Ticket TicketOf(detail::CoroEntry& e) { return {&e, e.generation, e.order}; }
+    struct Timer {
+        double resumeAt;
+        Ticket ticket;
+    };
 
-    std::vector<std::unique_ptr<detail::CoroEntry>> entries_;
-    uint64_t nextId_ = 1;
+    RoutineHandle LaunchTask(std::coroutine_handle<> root, detail::PromiseBase* promise,
+                             CancellationToken token, std::string name);
+    RoutineHandle Launch(std::coroutine_handle<> root, detail::PromiseBase* promise, Component* owner,
+                         bool isRoutine, CancellationToken token, std::string name);
+    detail::CoroEntry& NewEntry();
+    void Step(detail::CoroEntry& entry);
+    void File(detail::CoroEntry& entry);
+    void End(detail::CoroEntry& entry);
+    void Release(detail::CoroEntry& entry);
+    static void Detach(detail::CoroEntry& entry);
+    bool ShouldStop(const detail::CoroEntry& entry) const;
+    bool Due(detail::CoroEntry& entry);
+    const std::string& NameOf(const detail::CoroEntry& entry) const;
+    detail::CoroEntry* Find(RoutineHandle handle) const;
+    void EndTickets(std::vector<Ticket>& tickets);
+    void EndCancelledFreeTasks();
+    void PruneTimers();
+    static void SortByStartOrder(std::vector<Ticket>& tickets);
+
+    std::vector<std::unique_ptr<detail::CoroEntry>> slots_;
+    std::vector<uint32_t> freeSlots_;
+    uint64_t nextOrder_ = 1;
+    // Wait lists. Tickets of ended entries are skipped where they are met.
+    std::vector<Ticket> nextFrame_;   // NextFrame
+    std::vector<Timer> timers_;       // WaitForSeconds: a min-heap by resume time
+    size_t liveTimers_ = 0;           // timers_ entries still waited on
+    std::vector<Ticket> until_;       // WaitUntil: polled every routine phase
+    std::vector<Ticket> endOfFrame_;  // WaitForEndOfFrame
+    std::vector<Ticket> freeTasks_;   // free tasks whose token can fire, in start order
+    std::vector<Ticket> due_, scratch_;
+    bool clearing_ = false;
     uint64_t frame_ = 0;
     double time_ = 0;
     uint64_t serial_ = 1;

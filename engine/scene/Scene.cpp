@@ -25,9 +25,9 @@ Scene::~Scene() {
     physicsWorld_.Close();
     // Callbacks of the dying scene see it as live until every object is gone. An OnDestroy may
     // still make root objects: they go in a further pass, told as the others.
-    for (int pass = 0; pass < kMaxDestroyPasses && !roots_.empty(); ++pass) {
+    for (int pass = 0; pass < kMaxDestroyPasses && !Roots().empty(); ++pass) {
         std::vector<GameObject*> roots;
-        for (Transform* t : roots_) roots.push_back(&t->GetGameObject());
+        for (Transform* t : Roots()) roots.push_back(&t->GetGameObject());
         DestroyNow(roots);
     }
     // After the objects: their OnDestroy may still use what the container holds.
@@ -58,11 +58,7 @@ GameObject* Scene::CreateGameObject(std::string objectName, Transform* parent) {
     t->gameObject_ = go;
     go->transform_ = t;
     go->components_.push_back(std::move(transform));
-    t->parent_ = parent;
-    if (parent)
-        parent->children_.push_back(t);
-    else
-        roots_.push_back(t);
+    Link(*t, parent);
     go->RefreshActiveInHierarchy();
     OnComponentAttached(*t);
     return go;
@@ -70,15 +66,15 @@ GameObject* Scene::CreateGameObject(std::string objectName, Transform* parent) {
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> out;
-    out.reserve(roots_.size());
-    for (Transform* t : roots_) out.push_back(&t->GetGameObject());
+    out.reserve(Roots().size());
+    for (Transform* t : Roots()) out.push_back(&t->GetGameObject());
     return out;
 }
 
 GameObject* Scene::FindByPath(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view rootName = path.substr(0, slash);
-    for (Transform* root : roots_) {
+    for (Transform* root : Roots()) {
         if (root->GetGameObject().name != rootName) continue;
         if (slash == std::string_view::npos) return &root->GetGameObject();
         if (Transform* t = root->Find(path.substr(slash + 1))) return &t->GetGameObject();
@@ -276,7 +272,8 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
         c->destroyed_ = true;
         if (c->awoken_) Guarded(c->GetName(), "OnDestroy", [&] { c->OnDestroy(); });
         if (c->destroySource_) c->destroySource_->Cancel();
-        engine_->GetScheduler().StopAll(*c);
+        // Its routines and tasks end now, while every component of the tree is still whole.
+        engine_->GetScheduler().EndOwned(*c);
     }
     // Children first, so a parent never outlives the pointers its children hold to it.
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
@@ -303,7 +300,7 @@ void Scene::DestroyComponentNow(Component& c) {
         c.destroyed_ = true;
         if (c.awoken_) Guarded(c.GetName(), "OnDestroy", [&] { c.OnDestroy(); });
         if (c.destroySource_) c.destroySource_->Cancel();
-        engine_->GetScheduler().StopAll(c);
+        engine_->GetScheduler().EndOwned(c);
     }
     RemoveFromLists(c);
     auto& list = c.GetGameObject().components_;
@@ -322,8 +319,28 @@ void Scene::RemoveFromLists(Component& c) {
 
 void Scene::Unlink(Transform& t) {
     auto& list = t.parent_ ? t.parent_->children_ : roots_;
-    list.erase(std::remove(list.begin(), list.end(), &t), list.end());
+    size_t& holes = t.parent_ ? t.parent_->childHoles_ : rootHoles_;
+    // O(1): the place becomes a hole that the next read of the order closes (Transform.h).
+    size_t i = t.siblingIndex_;
+    if (i >= list.size() || list[i] != &t)
+        i = static_cast<size_t>(std::find(list.begin(), list.end(), &t) - list.begin());
+    if (i + 1 == list.size()) {
+        list.pop_back();
+    } else if (i < list.size()) {
+        list[i] = nullptr;
+        ++holes;
+    }
     t.parent_ = nullptr;
+}
+
+void Scene::Link(Transform& t, Transform* parent) {
+    t.parent_ = parent;
+    auto& list = parent ? parent->children_ : roots_;
+    size_t& holes = parent ? parent->childHoles_ : rootHoles_;
+    // Appending reads no order; close the holes once they are half the list, so it stays small.
+    if (holes * 2 > list.size()) Transform::CloseHoles(list, holes);
+    t.siblingIndex_ = list.size();
+    list.push_back(&t);
 }
 
 void Scene::CompactLists() {

@@ -43,7 +43,7 @@ public:
     // Scene order: every object, roots in order, depth first.
     template <typename F>
     void VisitObjects(bool includeInactive, F&& visit) const {
-        for (Transform* root : roots_)
+        for (Transform* root : Roots())
             if (!root->GetGameObject().VisitDepthFirst(includeInactive, visit)) return;
     }
     template <typename T>
@@ -113,7 +113,13 @@ private:
     void DestroyComponentNow(Component& c);
     void AddToLists(Component& c);
     void RemoveFromLists(Component& c);
-    void Unlink(Transform& t);                  // from its parent or the roots
+    void Unlink(Transform& t);                  // from its parent or the roots, in O(1)
+    void Link(Transform& t, Transform* parent);  // last under `parent` (null: the roots)
+    // The roots in scene order (closes the holes that unlinking left).
+    const std::vector<Transform*>& Roots() const {
+        if (rootHoles_) Transform::CloseHoles(roots_, rootHoles_);
+        return roots_;
+    }
 
     // Frame phases (called by the engine).
     void RunStarts();
@@ -131,7 +137,8 @@ private:
 
     PhysicsWorld physicsWorld_;  // before objects_: its colliders leave it before it goes
     std::vector<std::unique_ptr<GameObject>> objects_;  // storage, unordered
-    std::vector<Transform*> roots_;                      // scene order
+    mutable std::vector<Transform*> roots_;              // scene order, with rootHoles_ holes
+    mutable size_t rootHoles_ = 0;
     // fixed, update, late: started, enabled components on active objects; null = removed
     std::vector<Component*> lists_[3];
     bool listsDirty_ = false;

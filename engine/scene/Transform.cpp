@@ -90,6 +90,19 @@ std::vector<Transform*>& Transform::SiblingList() {
     return parent_ ? parent_->children_ : GetGameObject().GetScene().roots_;
 }
 
+size_t& Transform::SiblingHoles() { return parent_ ? parent_->childHoles_ : GetGameObject().GetScene().rootHoles_; }
+
+void Transform::CloseHoles(std::vector<Transform*>& list, size_t& holes) {
+    size_t out = 0;
+    for (Transform* t : list)
+        if (t) {
+            t->siblingIndex_ = out;
+            list[out++] = t;
+        }
+    list.resize(out);
+    holes = 0;
+}
+
 bool Transform::IsChildOf(const Transform& ancestor) const {
     for (const Transform* t = this; t; t = t->parent_)
         if (t == &ancestor) return true;
@@ -127,8 +140,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
     Scene& scene = go.GetScene();
     scene.Unlink(*this);
-    parent_ = parent;
-    SiblingList().push_back(this);
+    scene.Link(*this, parent);
 
     if (worldPositionStays) {
         SetPosition(worldPos);
@@ -161,7 +173,7 @@ Transform* Transform::Find(std::string_view path) const {
         const size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
-        for (const Transform* child : current->children_)
+        for (const Transform* child : current->Children())
             if (child->GetGameObject().name == part) {
                 next = child;
                 break;
@@ -175,7 +187,7 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 Transform* Transform::FindDeep(std::string_view name) const {
-    for (Transform* child : children_) {
+    for (Transform* child : Children()) {
         if (child->GetGameObject().name == name) return child;
         if (Transform* t = child->FindDeep(name)) return t;
     }
@@ -183,15 +195,19 @@ Transform* Transform::FindDeep(std::string_view name) const {
 }
 
 size_t Transform::GetSiblingIndex() const {
-    auto& list = const_cast<Transform*>(this)->SiblingList();
-    return static_cast<size_t>(std::find(list.begin(), list.end(), this) - list.begin());
+    auto* self = const_cast<Transform*>(this);
+    if (size_t& holes = self->SiblingHoles()) CloseHoles(self->SiblingList(), holes);
+    return siblingIndex_;
 }
 
 void Transform::SetSiblingIndex(size_t index) {
     auto& list = SiblingList();
-    list.erase(std::find(list.begin(), list.end(), this));
+    if (size_t& holes = SiblingHoles()) CloseHoles(list, holes);
+    const size_t from = siblingIndex_;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(from));
     index = std::min(index, list.size());
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), this);
+    for (size_t i = std::min(from, index); i < list.size(); ++i) list[i]->siblingIndex_ = i;
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(SiblingList().size()); }

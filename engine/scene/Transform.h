@@ -58,9 +58,17 @@ public:
     // the destroy step; it then lives (see Scene::Destroy).
     void SetParent(Transform* parent, bool worldPositionStays = true);
     Transform* GetRoot();
-    size_t ChildCount() const { return children_.size(); }
-    Transform* GetChild(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
-    const std::vector<Transform*>& Children() const { return children_; }
+    size_t ChildCount() const { return Children().size(); }
+    Transform* GetChild(size_t index) const {
+        const auto& children = Children();
+        return index < children.size() ? children[index] : nullptr;
+    }
+    // The children in sibling order. The vector changes when the tree does: copy it before a loop
+    // that re-parents or destroys at once.
+    const std::vector<Transform*>& Children() const {
+        if (childHoles_) CloseHoles(children_, childHoles_);
+        return children_;
+    }
     // A direct child by name, or a path of names "A/B/C"; inactive children included.
     Transform* Find(std::string_view nameOrPath) const;
     // A descendant at any depth whose name is `name` (depth first).
@@ -76,13 +84,19 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
-    std::vector<Transform*>& SiblingList();
+    // Sibling lists are unlinked from in O(1): the place becomes a hole (null) that the next read of
+    // the order closes, so a destroy step that removes many siblings stays linear.
+    static void CloseHoles(std::vector<Transform*>& list, size_t& holes);
+    std::vector<Transform*>& SiblingList();  // as stored: may hold holes
+    size_t& SiblingHoles();
 
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     Transform* parent_ = nullptr;           // kept valid by the scene: cleared before a parent dies
-    std::vector<Transform*> children_;      // sibling order
+    mutable std::vector<Transform*> children_;  // sibling order, with childHoles_ holes
+    mutable size_t childHoles_ = 0;
+    size_t siblingIndex_ = 0;               // place in the stored sibling list
 };
 
 // Quaternion for Euler angles in degrees (z, then x, then y).

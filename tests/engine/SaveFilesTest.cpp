@@ -58,6 +58,12 @@ void from_json(const json& j, Partial& p) {
 
 struct Exploding {};
 void to_json(json&, const Exploding&) { throw std::runtime_error("cannot encode an Exploding"); }
+// Throws what is not a std::exception, as a careless library might.
+struct Fizzling {
+    bool operator==(const Fizzling&) const = default;
+};
+void to_json(json&, const Fizzling&) { throw 42; }
+void from_json(const json&, Fizzling&) { throw 42; }
 
 // Described: written directly by JsonWriter and read by its description; holds a nlohmann-only
 // record, which goes through to_json and from_json.
@@ -311,6 +317,7 @@ TEST_F(SaveFilesTest, AValueOfTheWrongTypeGivesTheDefaultAndAnError) {
         {"an array read as a record", json::array({1, 2}), RefusedAs<Visitor>(someone)},
         {"a record with a field of the wrong type", {{"name", "Ann"}, {"money", "lots"}}, RefusedAs<Visitor>(someone)},
         {"a from_json that fails midway", {{"first", 5}, {"second", 7}}, RefusedAs<Partial>(Partial{})},
+        {"a from_json that throws something other than an exception", {{"first", 5}}, RefusedAs<Fizzling>({})},
         {"strings read as a vector of int", json::array({"a"}), RefusedAs<std::vector<int>>({1, 2})},
         // nlohmann would wrap these silently; the top-level value is range-checked.
         {"2^31 read as int32", int64_t{2147483648}, RefusedAs<int32_t>(5)},
@@ -505,6 +512,9 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
         {"a to_json that throws", std::string(SaveFiles::DefaultFile), "bomb",
          [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
          [] { return SaveFiles::Save("bomb", Exploding{}); }},
+        {"a to_json that throws something other than an exception", std::string(SaveFiles::DefaultFile), "dud",
+         [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
+         [] { return SaveFiles::Save("dud", Fizzling{}); }},
         {"a DeleteKey over the file size limit", "Del.es3", "gone",
          [](SaveFilesTest&) {
              ASSERT_TRUE(SaveFiles::Save("gone", std::string(8000, 'g'), "Del.es3"));
@@ -566,6 +576,13 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
                          return SaveFiles::SaveWith("written", [](JsonWriter& w) {
                              w.BeginArray();
                              throw std::runtime_error("the record changed under the writer");
+                         });
+                     }});
+    cases.push_back({"a writer callback that throws something other than an exception",
+                     std::string(SaveFiles::DefaultFile), "written", arrangeWritten, [] {
+                         return SaveFiles::SaveWith("written", [](JsonWriter& w) {
+                             w.BeginArray();
+                             throw 42;
                          });
                      }});
     cases.push_back({"a key that is not UTF-8", std::string(SaveFiles::DefaultFile), "\xff",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SceneTestComponents.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneManager.h"
@@ -191,6 +193,53 @@ TEST_F(SceneManagerTest, FailedAsyncLoadLogsEndsFailedAndLeavesTheCurrentSceneRu
         EXPECT_EQ(engine.Scenes().size(), 1u);
         EXPECT_EQ(TickerAt("Loader").updates, 10) << "the current scene kept running";
         EXPECT_FALSE(Journaled("broken.Awake")) << "nothing of the failed scene went live";
+    }
+}
+
+TEST_F(SceneManagerTest, ASceneBuiltHookThatThrowsAnythingFailsTheLoadOnce) {
+    struct Case {
+        const char* what;
+        bool async;
+        std::function<void()> raise;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"std exception, at once", false, [] { throw std::runtime_error("no gate"); },
+         "a scene-built hook raised: no gate"},
+        {"int, at once", false, [] { throw 7; }, "a scene-built hook raised an unknown exception"},
+        {"std exception, over frames", true, [] { throw std::runtime_error("no gate"); },
+         "a scene-built hook raised: no gate"},
+        {"int, over frames", true, [] { throw 7; }, "a scene-built hook raised an unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SceneManager::LoadScene("Loading Scene"));
+        int calls = 0;
+        auto hook = engine.GetService<SceneReader>().AddSceneBuiltHook([&](Scene&) {
+            ++calls;
+            c.raise();
+        });
+        LogCapture log;
+        try {
+            if (c.async) {
+                std::shared_ptr<AsyncOperation> op = SceneManager::LoadSceneAsync("Park");
+                for (int frame = 0; frame < 10; ++frame) engine.Tick(0.02);
+                EXPECT_TRUE(op->isDone);
+                EXPECT_TRUE(op->failed);
+                EXPECT_NE(op->error.find(c.error), std::string::npos) << op->error;
+            } else {
+                EXPECT_FALSE(SceneManager::LoadScene("Park"));
+                engine.Tick(0.02);
+            }
+        } catch (...) {
+            ADD_FAILURE() << "the hook's exception escaped the scene manager";
+        }
+        EXPECT_EQ(calls, 1) << "a failed build is not tried again";
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, c.error))
+            << (log.Entries().empty() ? "nothing logged" : log.Entries().back().message);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+        EXPECT_EQ(SceneManager::GetActiveSceneName(), "Loading Scene");
+        EXPECT_EQ(engine.Scenes().size(), 1u);
     }
 }
 
