@@ -35,6 +35,12 @@
 //
 // Lifetime warning: a coroutine that is a lambda must not capture anything it uses after its first
 // wait: the lambda object dies long before the coroutine. Use member functions or parameters.
+//
+// Compiler warning (g++ 12): a temporary with a destructor inside a co_await expression is
+// destroyed twice. `co_await WaitUntil{[this] {...}}` is safe (WaitUntil has a constructor for this
+// reason, and a closure of pointers and numbers has no destructor); a condition that captures a
+// string, a vector or a shared_ptr by value must be a named local: `WaitUntil until{...};
+// co_await std::move(until);`.
 
 #include <coroutine>
 #include <cstdint>
@@ -59,6 +65,9 @@ struct WaitForSeconds {
 };
 struct WaitForEndOfFrame {};
 struct WaitUntil {
+    // A constructor, not an aggregate: g++ 12 destroys a braced aggregate temporary awaited with
+    // co_await twice, which frees a predicate too big for std::function's inner buffer twice.
+    explicit WaitUntil(std::function<bool()> condition) : predicate(std::move(condition)) {}
     std::function<bool()> predicate;  // checked once per frame
 };
 inline WaitForSeconds Delay(float seconds) { return WaitForSeconds{seconds}; }

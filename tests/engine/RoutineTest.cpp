@@ -1,6 +1,8 @@
 // Routines and tasks on the real loop: waits, nesting, stopping with the owner, cancellation.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "engine/scene/Engine.h"
 #include "engine/core/Log.h"
 
@@ -57,6 +59,12 @@ struct Host : Component {
     Routine Until() {
         co_await WaitUntil{[this] { return flag; }};
         Note("until");
+    }
+    // A condition whose captures do not fit in std::function's inner buffer: it lives on the heap.
+    Routine UntilWithLargeCapture() {
+        const std::array<char, 64> label{'x'};
+        co_await WaitUntil{[this, label] { return flag && label[0] == 'x'; }};
+        Note("until-large");
     }
     Routine Forever() {
         for (;;) {
@@ -155,6 +163,15 @@ TEST(Routine, WaitUntilChecksOncePerFrame) {
     f.host->flag = true;
     f.Frames(1);
     EXPECT_EQ(f.journal, (Journal{"until@4"}));
+}
+
+TEST(Routine, ABracedWaitUntilWithALargeConditionIsFreedOnce) {
+    Fixture f;
+    f.host->StartCoroutine(f.host->UntilWithLargeCapture());
+    f.Frames(2);
+    f.host->flag = true;
+    f.Frames(1);
+    EXPECT_EQ(f.journal, (Journal{"until-large@3"}));
 }
 
 TEST(Routine, StopsWhenTheOwnerIsDisabledDeactivatedOrDestroyed) {
