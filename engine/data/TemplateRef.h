@@ -50,4 +50,8 @@ struct FieldReader<TemplateRef> {
     static void Read(const nlohmann::json& j, TemplateRef& out, const ReadContext& ctx);
 };
 
+// A file name: read once, copied to every instance of a template that holds one.
+template <>
+struct detail::IsPlainValue<TemplateRef> : std::true_type {};
+
 }  // namespace engine
