@@ -87,18 +87,16 @@ void CircleQuery1000(benchmark::State& state) { Query(state, 1000); }
 
 }  // namespace
 
-BENCHMARK(CircleQuery100);
-BENCHMARK(CircleQuery1000);
+// Medians of five runs: other work on the machine must not decide the ratio.
+BENCHMARK(CircleQuery100)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(CircleQuery1000)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double small = reporter.times["CircleQuery100"];
-    const double large = reporter.times["CircleQuery1000"];
+    const auto run = bench::RunInterleaved(argc, argv);
+    if (!run) return 1;
+    std::map<std::string, double> times = *run;
+    const double small = times["CircleQuery100"];
+    const double large = times["CircleQuery1000"];
     if (small > 0) std::printf("circle query at 1,000 characters / at 100: %.2fx (goal <= 1.5x)\n", large / small);
     return 0;
 }

@@ -56,19 +56,17 @@ void ChainWalkDepth8(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LeafPositionDepth2);
-BENCHMARK(LeafPositionDepth8);
-BENCHMARK(ChainWalkDepth8);
+// Medians of five runs: other work on the machine must not decide the ratio.
+BENCHMARK(LeafPositionDepth2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LeafPositionDepth8)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ChainWalkDepth8)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double shallow = reporter.times["LeafPositionDepth2"];
-    const double deep = reporter.times["LeafPositionDepth8"];
+    const auto run = bench::RunInterleaved(argc, argv);
+    if (!run) return 1;
+    std::map<std::string, double> times = *run;
+    const double shallow = times["LeafPositionDepth2"];
+    const double deep = times["LeafPositionDepth8"];
     if (shallow > 0) std::printf("leaf position read at depth 8 / at depth 2: %.2fx (goal <= 1.5x)\n", deep / shallow);
     return 0;
 }

@@ -101,6 +101,8 @@ private:
     std::string reason_;
 };
 
+struct ReadEnv;
+
 // The file being built (a scene or one template instance): finds objects by reference text and
 // collects the work that must wait until the whole tree exists. Implemented by the scene reader.
 class ReferenceScope {
@@ -108,6 +110,12 @@ public:
     virtual ~ReferenceScope() = default;
     // Queues `resolve` to run once every object of the build exists.
     virtual void Defer(std::function<void()> resolve) = 0;
+    // The same for a compiled reference, without a closure to allocate: `resolve(target, plan,
+    // env)` runs in order with the work queued by Defer. `env` must outlive the build.
+    using ResolveRef = void (*)(void* target, const void* plan, const ReadEnv& env);
+    virtual void DeferRef(ResolveRef resolve, void* target, const void* plan, const ReadEnv& env) {
+        Defer([resolve, target, plan, &env] { resolve(target, plan, env); });
+    }
     // The object that `ref` names, or null with `why` filled in.
     virtual GameObject* FindObject(std::string_view ref, std::string& why) const = 0;
 };
@@ -695,9 +703,12 @@ struct FieldCompiler<Ref<T>> {
         plan->path = ctx.Path();
         return [plan = std::shared_ptr<const detail::RefPlan>(std::move(plan))](Ref<T>& out, const ReadEnv& env) {
             out.Reset();
-            Ref<T>* target = &out;
-            // The env lives as long as the build that resolves the references.
-            env.scope->Defer([target, plan, envPtr = &env] { detail::ResolveCompiledRef(*target, *plan, *envPtr); });
+            // The plan outlives the build that replays it; the env lives as long as that build.
+            env.scope->DeferRef(
+                [](void* target, const void* p, const ReadEnv& e) {
+                    detail::ResolveCompiledRef(*static_cast<Ref<T>*>(target), *static_cast<const detail::RefPlan*>(p), e);
+                },
+                &out, plan.get(), env);
         };
     }
 };

@@ -267,6 +267,7 @@ public:
     Scope& operator=(const Scope&) = delete;
 
     void Defer(std::function<void()> resolve) override;
+    void DeferRef(ResolveRef resolve, void* target, const void* plan, const ReadEnv& env) override;
     GameObject* FindObject(std::string_view ref, std::string& why) const override;
     void DeclareId(const std::string& id, GameObject& go, const ReadContext& ctx);
 
@@ -286,7 +287,11 @@ public:
 // are read from its JSON; templates are replayed from their compiled plans.
 class Build {
 public:
-    Build(SceneReader& reader, Scene& scene) : reader(reader), scene(&scene) {}
+    Build(SceneReader& reader, Scene& scene) : reader(reader), scene(&scene) {
+        // Enough for a character-sized template without growing on the way.
+        stack.reserve(16);
+        deferred.reserve(16);
+    }
     Build(SceneReader& reader, std::unique_ptr<Scene> owned)
         : reader(reader), scene(owned.get()), ownedScene(std::move(owned)) {}
 
@@ -361,7 +366,13 @@ public:
     }
 
     void Resolve() {
-        for (size_t i = 0; i < deferred.size(); ++i) deferred[i]();
+        for (size_t i = 0; i < deferred.size(); ++i) {
+            const Deferred& d = deferred[i];
+            if (d.resolve)
+                d.resolve(d.target, d.plan, *d.env);
+            else
+                d.work();
+        }
         deferred.clear();
     }
 
@@ -392,7 +403,15 @@ public:
     std::unique_ptr<Scene> ownedScene;  // a scene build's scene until it is handed over
     std::deque<Scope> scopes;           // stable addresses: contexts point into them
     std::vector<Work> stack;
-    std::vector<std::function<void()>> deferred;
+    // Work that waits for the whole tree, in order: closures, or compiled references.
+    struct Deferred {
+        std::function<void()> work;
+        ReferenceScope::ResolveRef resolve = nullptr;
+        void* target = nullptr;
+        const void* plan = nullptr;
+        const ReadEnv* env = nullptr;
+    };
+    std::vector<Deferred> deferred;
     Ref<GameObject> firstObject;        // the root of everything built (for clean-up)
     size_t built = 0;
     size_t total = 0;
@@ -534,7 +553,11 @@ Scope::Scope(Build& build, std::string file, std::shared_ptr<const nlohmann::jso
     env.reader = &build.reader;
 }
 
-void Scope::Defer(std::function<void()> resolve) { build.deferred.push_back(std::move(resolve)); }
+void Scope::Defer(std::function<void()> resolve) { build.deferred.push_back({std::move(resolve)}); }
+
+void Scope::DeferRef(ResolveRef resolve, void* target, const void* plan, const ReadEnv& refEnv) {
+    build.deferred.push_back({{}, resolve, target, plan, &refEnv});
+}
 
 GameObject* Scope::FindObject(std::string_view ref, std::string& why) const {
     if (ref.starts_with('#')) {
@@ -656,8 +679,8 @@ std::shared_ptr<const nlohmann::json> SceneReader::GetTemplate(std::string_view 
 
 std::shared_ptr<const detail::TemplatePlan> SceneReader::CompileTemplate(std::string_view file,
                                                                         const ReadContext* includingCtx) {
+    if (auto it = plans_.find(file); it != plans_.end()) return it->second;
     const std::string spelt(file);
-    if (auto it = plans_.find(spelt); it != plans_.end()) return it->second;
     const std::string key = NormalizeFile(file);
     // Recursion guard: the templates being compiled, outermost first.
     for (size_t i = 0; i < compiling_.size(); ++i) {
@@ -807,9 +830,10 @@ std::shared_ptr<SceneReader::SceneBuiltHook> SceneReader::AddSceneBuiltHook(Scen
 
 void SceneReader::RunCreatedHooks(GameObject& root) {
     std::erase_if(createdHooks_, [](const auto& w) { return w.expired(); });
-    const auto hooks = createdHooks_;  // a hook may add hooks
-    for (const auto& weak : hooks)
-        if (auto hook = weak.lock()) (*hook)(root);
+    // By index, over the hooks there now: a hook may add hooks (they run from the next call).
+    const size_t count = createdHooks_.size();
+    for (size_t i = 0; i < count; ++i)
+        if (auto hook = createdHooks_[i].lock()) (*hook)(root);
 }
 
 void SceneReader::RunSceneBuiltHooks(Scene& scene) {

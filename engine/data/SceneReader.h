@@ -146,7 +146,12 @@ private:
     Engine& engine_;
     const ComponentRegistry* registry_;
     std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> templates_;
-    std::unordered_map<std::string, std::shared_ptr<const detail::TemplatePlan>> plans_;  // by name as spelt
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // By name as spelt; looked up without making a string.
+    std::unordered_map<std::string, std::shared_ptr<const detail::TemplatePlan>, NameHash, std::equal_to<>> plans_;
     std::vector<std::pair<std::string, std::string>> compiling_;  // (normalised, as spelt), outermost first
     std::vector<std::weak_ptr<CreatedHook>> createdHooks_;
     std::vector<std::weak_ptr<SceneBuiltHook>> sceneBuiltHooks_;
