@@ -92,7 +92,8 @@ BENCHMARK(CircleQuery100)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(CircleQuery1000)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-    const auto run = bench::RunInterleaved(argc, argv);
+    // The level has no saving manager, and Main says so for every park built: errors only.
+    const auto run = bench::RunInterleaved(argc, argv, engine::LogLevel::Error);
     if (!run) return 1;
     std::map<std::string, double> times = *run;
     const double small = times["CircleQuery100"];

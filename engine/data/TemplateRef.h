@@ -1,7 +1,8 @@
 #pragma once
 // TemplateRef: a field that names a template file ({"template": "templates/Bus.json"}) to be
 // instantiated later, e.g. by a spawner. Reading it checks that the file exists and parses (the
-// parsed template is cached); its content is checked when it is instantiated.
+// parsed template is cached); its content is checked when it is first instantiated, where the
+// reader compiles it once for every later instance (engine/data/SceneReader.h).
 // InstantiateSettings: overrides for the root of one instantiation.
 
 #include <optional>

@@ -50,6 +50,8 @@ public:
         for (Transform* root : roots_)
             if (!root->GetGameObject().VisitDepthFirst(includeInactive, visit)) return;
     }
+    // Finds by type walk the scene (a dynamic_cast per component): per-frame code reads a
+    // Registry<T>() instead.
     template <typename T>
     T* FindObjectOfType(bool includeInactive = false) const {
         T* found = nullptr;

@@ -76,6 +76,12 @@ struct Shopper : Component {
     }
 };
 
+void ExpectVecEq(const glm::vec3& a, const glm::vec3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
 void RegisterPlanComponents() {
     ComponentRegistry::Global().Register<Painted>("PlanTestPainted");
     ComponentRegistry::Global().Register<Shopper>("PlanTestShopper");
@@ -185,4 +191,64 @@ TEST_F(TemplatePlanTest, AMissingTemplateIsLookedForAgainAndFoundOnceItExists) {
     GameObject* go = reader.Instantiate("templates/Later.json", live);
     ASSERT_NE(go, nullptr);
     EXPECT_EQ(go->name, "Later");
+}
+
+TEST_F(TemplatePlanTest, NestedInstancesReplayTheirOverridesIdsAndFlagsIntoEachCopy) {
+    Write("templates/Lamp.json", R"({ "name": "Lamp", "id": "lamp", "tag": "Light", "layer": 3,
+        "transform": { "position": [0, 2, 0], "scale": [1, 3, 1] },
+        "components": [ { "type": "PlanTestShopper", "enabled": false, "stops": [ { "ref": "#lamp" } ] } ] })");
+    Write("templates/Stall.json", R"({ "name": "Stall",
+        "components": [ { "type": "PlanTestShopper", "stops": [ { "ref": "#left" }, { "ref": "Right" },
+                                                                  { "ref": "Right/Hidden" } ] } ],
+        "children": [
+          { "template": "templates/Lamp.json", "name": "Left", "id": "left", "transform": { "position": [-1, 0, 0] } },
+          { "template": "templates/Lamp.json", "name": "Right", "layer": 5, "active": false,
+            "transform": { "rotation": [0, 90, 0] } },
+          { "name": "Spare", "active": false } ] })");
+    // Right has no child "Hidden": the reference fails the same way for every instance, at resolve.
+    LogCapture log;
+    EXPECT_EQ(reader.Instantiate("templates/Stall.json", live), nullptr);
+    EXPECT_EQ(reader.Instantiate("templates/Stall.json", live), nullptr);
+    const std::string expected = "Instantiate: templates/Stall.json: components[0].stops[2]: no object at 'Right/Hidden' "
+                                 "under the template's root 'Stall'";
+    EXPECT_EQ(log.Messages(LogLevel::Error), (std::vector<std::string>{expected, expected}));
+
+    Write("templates/Stall2.json", R"({ "name": "Stall",
+        "components": [ { "type": "PlanTestShopper", "stops": [ { "ref": "#left" }, { "ref": "Right" } ] } ],
+        "children": [
+          { "template": "templates/Lamp.json", "name": "Left", "id": "left", "transform": { "position": [-1, 0, 0] } },
+          { "template": "templates/Lamp.json", "name": "Right", "layer": 5, "active": false,
+            "transform": { "rotation": [0, 90, 0] } },
+          { "name": "Spare", "active": false } ] })");
+    std::vector<GameObject*> stalls;
+    for (int i = 0; i < 2; ++i) stalls.push_back(reader.Instantiate("templates/Stall2.json", live));
+    for (GameObject* stall : stalls) {
+        ASSERT_NE(stall, nullptr);
+        Transform& t = stall->GetTransform();
+        ASSERT_EQ(t.ChildCount(), 3u);
+        GameObject& left = t.GetChild(0)->GetGameObject();
+        GameObject& right = t.GetChild(1)->GetGameObject();
+        EXPECT_EQ(left.name, "Left");
+        EXPECT_EQ(right.name, "Right");
+        EXPECT_EQ(left.tag, "Light");
+        EXPECT_EQ(left.layer, 3);
+        EXPECT_EQ(right.layer, 5) << "an override of the including file";
+        EXPECT_TRUE(left.ActiveSelf());
+        EXPECT_FALSE(right.ActiveSelf());
+        EXPECT_FALSE(t.GetChild(2)->GetGameObject().ActiveSelf());
+        ExpectVecEq(left.GetTransform().GetLocalPosition(), {-1, 0, 0});
+        ExpectVecEq(right.GetTransform().GetLocalPosition(), {0, 2, 0});
+        ExpectVecEq(right.GetTransform().GetLocalScale(), {1, 3, 1});
+        EXPECT_NEAR(std::abs(glm::dot(right.GetTransform().GetLocalRotation(), EulerToQuat({0, 90, 0}))), 1.0f, 1e-5f);
+        const Shopper& own = *stall->GetComponent<Shopper>();
+        ASSERT_EQ(own.stops.size(), 2u);
+        EXPECT_EQ(own.stops[0].Get(), &left.GetTransform()) << "the including file's id names the instance";
+        EXPECT_EQ(own.stops[1].Get(), &right.GetTransform());
+        for (GameObject* lamp : {&left, &right}) {
+            const Shopper& inner = *lamp->GetComponent<Shopper>();
+            EXPECT_FALSE(inner.IsEnabled());
+            ASSERT_EQ(inner.stops.size(), 1u);
+            EXPECT_EQ(inner.stops[0].Get(), &lamp->GetTransform()) << "the lamp's own id, per instance";
+        }
+    }
 }
