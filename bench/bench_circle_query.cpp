@@ -87,9 +87,9 @@ void CircleQuery1000(benchmark::State& state) { Query(state, 1000); }
 
 }  // namespace
 
-// Medians of five runs: other work on the machine must not decide the ratio.
-BENCHMARK(CircleQuery100)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(CircleQuery1000)->Repetitions(5)->ReportAggregatesOnly(true);
+// Medians of nine runs: other work on the machine must not decide the ratio.
+BENCHMARK(CircleQuery100)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(CircleQuery1000)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     // The level has no saving manager, and Main says so for every park built: errors only.

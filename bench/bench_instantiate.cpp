@@ -1,9 +1,10 @@
 // The per-instance cost of instantiating a character-sized template (a root with three children,
 // four components of ten fields each, references among them) into a live scene, against
-// building the same object in code (CreateGameObject, AddComponent, the same fields set).
-// Prints the ratio (goal: at most 3x).
+// building the same object in code (CreateGameObject, AddComponent, the same fields set), in
+// batches taken in turn. Prints the ratio of the two totals (goal: at most 3x).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -196,45 +197,54 @@ struct Stage {
 
 constexpr int kBatch = 256;  // instances made between two clean-ups of the scene
 
-template <typename Make>
-void Run(benchmark::State& state, Make&& make) {
+// Per-instance nanoseconds, summed over every batch of every repetition.
+double g_instantiateNs = 0, g_codeNs = 0;
+double g_instances = 0;
+
+// Batches of the two ways taken in turn, each timed on its own: a change in the machine's load
+// weighs on both alike. The scene is cleared between batches, outside the timing.
+void InstantiateAgainstCode(benchmark::State& state) {
     Stage stage;
-    int made = 0;
+    engine::SceneReader& reader = stage.engine->GetService<engine::SceneReader>();
+    if (!reader.Instantiate("templates/Customer.json", *stage.scene)) std::abort();  // compiled once, here
+    stage.Clear();
+    using Clock = std::chrono::steady_clock;
+    double instantiateNs = 0, codeNs = 0;
     for (auto _ : state) {
-        make(stage);
-        if (++made == kBatch) {
-            state.PauseTiming();
-            stage.Clear();
-            made = 0;
-            state.ResumeTiming();
+        auto start = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            GameObject* go = reader.Instantiate("templates/Customer.json", *stage.scene);
+            benchmark::DoNotOptimize(go);
         }
+        auto end = Clock::now();
+        instantiateNs += std::chrono::duration<double, std::nano>(end - start).count();
+        stage.Clear();
+        start = Clock::now();
+        for (int i = 0; i < kBatch; ++i) BuildInCode(*stage.scene);
+        end = Clock::now();
+        codeNs += std::chrono::duration<double, std::nano>(end - start).count();
+        stage.Clear();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-}
-
-void Instantiate(benchmark::State& state) {
-    Run(state, [](Stage& stage) {
-        GameObject* go = stage.engine->GetService<engine::SceneReader>().Instantiate("templates/Customer.json", *stage.scene);
-        if (!go) std::abort();
-        benchmark::DoNotOptimize(go);
-    });
-}
-
-void BuildInCodeBench(benchmark::State& state) {
-    Run(state, [](Stage& stage) { BuildInCode(*stage.scene); });
+    const double instances = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["instantiate_ns"] = instantiateNs / instances;
+    state.counters["code_ns"] = codeNs / instances;
+    g_instantiateNs += instantiateNs;
+    g_codeNs += codeNs;
+    g_instances += instances;
 }
 
 }  // namespace
 
-// Medians of five runs: other work on the machine must not decide the ratio.
-BENCHMARK(Instantiate)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BuildInCodeBench)->Name("BuildInCode")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(InstantiateAgainstCode)->UseManualTime()->Repetitions(5);
 
 int main(int argc, char** argv) {
     const auto run = bench::RunInterleaved(argc, argv);
     if (!run) return 1;
-    std::map<std::string, double> times = *run;
-    const double instantiate = times["Instantiate"];
-    const double code = times["BuildInCode"];
-    if (code > 0) std::printf("instantiate / build in code: %.2fx (goal <= 3x)\n", instantiate / code);
+    if (g_codeNs > 0) {
+        std::printf("per instance: instantiate %.0f ns, build in code %.0f ns\n", g_instantiateNs / g_instances,
+                    g_codeNs / g_instances);
+        std::printf("instantiate / build in code: %.2fx (goal <= 3x)\n", g_instantiateNs / g_codeNs);
+    }
     return 0;
 }

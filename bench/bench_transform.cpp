@@ -56,10 +56,10 @@ void ChainWalkDepth8(benchmark::State& state) {
 
 }  // namespace
 
-// Medians of five runs: other work on the machine must not decide the ratio.
-BENCHMARK(LeafPositionDepth2)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(LeafPositionDepth8)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(ChainWalkDepth8)->Repetitions(5)->ReportAggregatesOnly(true);
+// Medians of nine runs: other work on the machine must not decide the ratio.
+BENCHMARK(LeafPositionDepth2)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(LeafPositionDepth8)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(ChainWalkDepth8)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     const auto run = bench::RunInterleaved(argc, argv);

@@ -96,6 +96,9 @@ private:
     std::vector<std::unique_ptr<ComponentType>> types_;  // registration order
     std::map<std::string, size_t, std::less<>> byName_;
     std::unordered_map<std::type_index, size_t> byType_;
+    // FindFor's answers by dynamic type (every instantiation asks it for each component); cleared
+    // when a type is registered.
+    mutable std::unordered_map<const std::type_info*, const ComponentType*> forType_;
 };
 
 // Registers the engine's own components: Collider (base), BoxCollider, SphereCollider, Rigidbody,

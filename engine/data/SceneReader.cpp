@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -401,7 +402,7 @@ public:
     SceneReader& reader;
     Scene* scene;
     std::unique_ptr<Scene> ownedScene;  // a scene build's scene until it is handed over
-    std::deque<Scope> scopes;           // stable addresses: contexts point into them
+    std::list<Scope> scopes;            // stable addresses: contexts point into them
     std::vector<Work> stack;
     // Work that waits for the whole tree, in order: closures, or compiled references.
     struct Deferred {
