@@ -59,7 +59,8 @@ public:
     LoadingLine() : terminal_(isatty(fileno(stdout)) != 0) {}
     void Update() {
         engine::Scene* scene = engine::Engine::Current().GetActiveScene();
-        game::SceneLoader* loader = scene ? scene->FindObjectOfType<game::SceneLoader>() : nullptr;
+        // Every frame: the scene's registry, not a search of the scene.
+        game::SceneLoader* loader = scene ? scene->Registry<game::SceneLoader>().First() : nullptr;
         if (!loader) {
             if (shown_ >= 0) std::fputs(terminal_ ? "\n" : "[park] loading done\n", stdout);
             shown_ = -1;

@@ -73,4 +73,23 @@ inline std::optional<std::map<std::string, double>> RunSaveBenchmarks(int& argc,
     return reporter.times;
 }
 
+// Runs the registered benchmarks with their repetitions interleaved at random, so that other
+// work on the machine weighs on each benchmark alike; the real time per iteration of each (the
+// median of the repetitions), by function name, or none when the arguments are wrong. The log
+// shows `console` and above.
+inline std::optional<std::map<std::string, double>> RunInterleaved(int argc, char** argv,
+                                                                   engine::LogLevel console = engine::LogLevel::Warning) {
+    engine::Log::SetConsoleLevel(console);
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return std::nullopt;
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.times;
+}
+
 }  // namespace bench

@@ -261,7 +261,8 @@ glm::vec3 Main::GetAgentCirclePosition(engine::Transform& target, float radius, 
     if (visible.empty()) visible = reachable;
     // 4. not taken by another unit around the same target
     std::vector<glm::vec3> free = visible;
-    for (IAgentCirclePoint* unit : GetScene().FindObjectsOfType<IAgentCirclePoint>()) {
+    // The scene keeps the enabled units: no walk of the scene per query.
+    for (IAgentCirclePoint* unit : GetScene().Registry<IAgentCirclePoint>()) {
         if (unit->GetCircleTarget() != &target || &unit->GetUnitTransform() == &unitTr) continue;
         const glm::vec3 claimed = unit->GetCirclePoint();
         auto taken = std::find_if(free.begin(), free.end(),

@@ -100,7 +100,8 @@ public:
     // The point of layer 12 (terrain) under `pos`, or the zero point.
     static glm::vec3 GetPositionOverTerrain(glm::vec3 pos);
     // A free point on the navigation mesh on a circle around `target` for the unit `unitTr`:
-    // points reachable and not behind obstacles, not claimed by other units, nearest to the unit.
+    // points reachable and not behind obstacles, not claimed by other enabled units (the scene's
+    // registry of IAgentCirclePoint), nearest to the unit.
     // The zero point when there is none or when radius or curveLength is not positive.
     glm::vec3 GetAgentCirclePosition(engine::Transform& target, float radius, engine::Transform& unitTr,
                                      float pointFindAccuracy, float curveLength) const;

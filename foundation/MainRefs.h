@@ -18,13 +18,16 @@ namespace game {
 
 class MainRefs : public engine::Component {
 public:
-    // The scene's instance of T (inactive objects included), cached on first find. A miss is not
-    // cached; a cached instance is kept for the component's life (null once it is destroyed).
+    // The scene's instance of T (inactive objects included), cached on first find; a cached
+    // instance is kept for the component's life (null once it is destroyed). A miss is answered by
+    // the scene's registry of every attached T (made on the first miss, kept up to date by the
+    // scene), so an absent system costs a lookup, never a search, and one that appears later is
+    // found on the next call.
     template <typename T>
     T* GetRef() {
         auto it = systemsPairs.find(typeid(T));
         if (it != systemsPairs.end()) return static_cast<T*>(it->second.Get());
-        T* found = GetScene().FindObjectOfType<T>(true);
+        T* found = GetScene().Registry<T>(engine::RegistryMembership::Attached).First();
         if (found) systemsPairs.emplace(typeid(T), engine::Ref<MainRefs>(found));
         return found;
     }

@@ -20,6 +20,7 @@ ComponentRegistry& ComponentRegistry::Global() {
 }
 
 void ComponentRegistry::Insert(ComponentType type) {
+    forType_.clear();
     const auto byName = byName_.find(type.name);
     const auto byType = byType_.find(type.type);
     if (byName != byName_.end()) {
@@ -50,10 +51,13 @@ const ComponentType* ComponentRegistry::FindByType(const std::type_info& type) c
 }
 
 const ComponentType* ComponentRegistry::FindFor(const Component& c) const {
-    if (const ComponentType* exact = FindByType(typeid(c))) return exact;
-    for (auto it = types_.rbegin(); it != types_.rend(); ++it)
-        if ((*it)->matches(c)) return it->get();
-    return nullptr;
+    const std::type_info* dynamicType = &typeid(c);
+    if (auto it = forType_.find(dynamicType); it != forType_.end()) return it->second;
+    const ComponentType* found = FindByType(*dynamicType);
+    for (auto it = types_.rbegin(); !found && it != types_.rend(); ++it)
+        if ((*it)->matches(c)) found = it->get();
+    forType_.emplace(dynamicType, found);
+    return found;
 }
 
 std::string_view ComponentRegistry::GetTypeName(const Component& c) const {

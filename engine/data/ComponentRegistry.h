@@ -48,6 +48,9 @@ struct ComponentType {
     std::vector<std::string> fields;  // described field names, in order
     // Fills the fields the type declares with a static Inject (Container.h); empty when none.
     std::function<bool(Component&, Container&)> inject;
+    // Reads a declaration's fields once, failing as `read` would; the result sets them on each
+    // new component of this type (compiled templates, engine/data/SceneReader.h).
+    std::function<std::function<void(Component&, const ReadEnv&)>(const nlohmann::json&, const ReadContext&)> compile;
 };
 
 class ComponentRegistry {
@@ -93,6 +96,9 @@ private:
     std::vector<std::unique_ptr<ComponentType>> types_;  // registration order
     std::map<std::string, size_t, std::less<>> byName_;
     std::unordered_map<std::type_index, size_t> byType_;
+    // FindFor's answers by dynamic type (every instantiation asks it for each component); cleared
+    // when a type is registered.
+    mutable std::unordered_map<const std::type_info*, const ComponentType*> forType_;
 };
 
 // Registers the engine's own components: Collider (base), BoxCollider, SphereCollider, Rigidbody,
@@ -142,7 +148,7 @@ void ComponentRegistry::Add(std::string name, D&& describe, bool creatable) {
             throw std::logic_error(fmt::format("{}: '{}' is a key of the component declaration, not a field name",
                                                name, field.name));
 
-    ComponentType type{name, typeid(T), {}, {}, {}, table->Names(), {}};
+    ComponentType type{name, typeid(T), {}, {}, {}, table->Names(), {}, {}};
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
         if (creatable) type.create = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
     } else {
@@ -158,6 +164,12 @@ void ComponentRegistry::Add(std::string name, D&& describe, bool creatable) {
                       "Inject(engine::Injections<T>& i) that calls i.Inherit<Base>()");
     type.read = [table, name](Component& c, const nlohmann::json& declaration, const ReadContext& ctx) {
         table->ReadObject(declaration, static_cast<T&>(c), ctx, name, {"type", "enabled"});
+    };
+    type.compile = [table, name](const nlohmann::json& declaration,
+                                 const ReadContext& ctx) -> std::function<void(Component&, const ReadEnv&)> {
+        return [setters = table->Compile(declaration, ctx, name, {"type", "enabled"})](Component& c, const ReadEnv& env) {
+            for (const auto& set : setters) set(static_cast<T&>(c), env);
+        };
     };
     Insert(std::move(type));
 }

@@ -99,6 +99,12 @@ std::optional<RefText> ReadRefText(const nlohmann::json& j, const ReadContext& c
     return text;
 }
 
+const ComponentType* FindComponentType(const ReadEnv& env, std::string_view name) {
+    return env.registry ? env.registry->Find(name) : nullptr;
+}
+
+bool IsOfComponentType(const ComponentType& type, const Component& c) { return type.matches(c); }
+
 void FailComponentRef(const ReadContext& ctx, const RefText& text, bool sawNamedType, const std::type_info& fieldType) {
     if (text.component.empty())
         ctx.Fail(fmt::format("'{}' has no component that is {}", text.path, ctx.TypeLabel(fieldType)));

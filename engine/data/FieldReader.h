@@ -42,6 +42,15 @@
 // address it was read into, so a reader must not read into a temporary and move it into `out`.
 // ctx.Env().contentDir and ctx.Env().reader give a reader the content folder and the scene
 // reader (for files it names); ctx.Defer runs work once the whole tree exists.
+//
+// Compiled values (templates): a template is read once into setters (FieldTable<T>::Compile,
+// CompileValue<M>) that each instance replays with no JSON in between. Values without
+// references (numbers, strings, vectors of them, assets, template names, ...) are read once and
+// copied; references keep their parsed text and resolve per instance; records, vectors, maps,
+// optionals and shared objects of non-asset types are compiled member by member, so every
+// instance gets objects of its own. A reader of your own runs once per template value into a
+// default-made value that is then copied to each instance, so it must set the whole value; if
+// it reads references (ctx.Defer), it runs again for each instance instead.
 
 #include <nlohmann/json.hpp>
 #include <tsl/ordered_map.h>
@@ -75,6 +84,7 @@ namespace engine {
 
 class ComponentRegistry;
 class SceneReader;
+struct ComponentType;
 
 // The error of a scene, template or data file that cannot be read: names the file, the path of
 // the value inside it and what is wrong; `origin` says where a template was included from.
@@ -91,6 +101,8 @@ private:
     std::string reason_;
 };
 
+struct ReadEnv;
+
 // The file being built (a scene or one template instance): finds objects by reference text and
 // collects the work that must wait until the whole tree exists. Implemented by the scene reader.
 class ReferenceScope {
@@ -98,6 +110,12 @@ public:
     virtual ~ReferenceScope() = default;
     // Queues `resolve` to run once every object of the build exists.
     virtual void Defer(std::function<void()> resolve) = 0;
+    // The same for a compiled reference, without a closure to allocate: `resolve(target, plan,
+    // env)` runs in order with the work queued by Defer. `env` must outlive the build.
+    using ResolveRef = void (*)(void* target, const void* plan, const ReadEnv& env);
+    virtual void DeferRef(ResolveRef resolve, void* target, const void* plan, const ReadEnv& env) {
+        Defer([resolve, target, plan, &env] { resolve(target, plan, env); });
+    }
     // The object that `ref` names, or null with `why` filled in.
     virtual GameObject* FindObject(std::string_view ref, std::string& why) const = 0;
 };
@@ -158,15 +176,20 @@ template <typename T>
 class FieldTable {
 public:
     using Reader = std::function<void(T&, const nlohmann::json&, const ReadContext&)>;
+    // Sets one compiled value on an object; `env` is the object's build (its references' scope).
+    using Setter = std::function<void(T&, const ReadEnv&)>;
+    // Reads one value once (failing as Reader would) and returns what sets it.
+    using Compiler = std::function<Setter(const nlohmann::json&, const ReadContext&)>;
     struct Field {
         std::string name;
         Reader read;
+        Compiler compile;
     };
 
     // Throws std::logic_error on a name described twice.
-    void Add(std::string name, Reader read) {
+    void Add(std::string name, Reader read, Compiler compile) {
         if (Find(name)) throw std::logic_error(fmt::format("field '{}' is described twice", name));
-        fields_.push_back({std::move(name), std::move(read)});
+        fields_.push_back({std::move(name), std::move(read), std::move(compile)});
     }
     const Field* Find(std::string_view name) const {
         for (const Field& f : fields_)
@@ -192,19 +215,91 @@ public:
             if (skipped) continue;
             const ReadContext fieldCtx = ctx.Member(key);
             const Field* field = Find(key);
-            if (!field) {
-                std::string known;
-                for (const Field& f : fields_) known += (known.empty() ? "" : ", ") + f.name;
-                fieldCtx.Fail(fmt::format("unknown field{}{} (known: {})", typeName.empty() ? "" : " of ", typeName,
-                                          known.empty() ? "none" : known));
-            }
+            if (!field) FailUnknown(fieldCtx, typeName);
             field->read(target, it.value(), fieldCtx);
         }
     }
 
+    // What ReadObject does, done once: the setters of the members of `object`, in its order.
+    // Fails with the messages ReadObject gives.
+    std::vector<Setter> Compile(const nlohmann::json& object, const ReadContext& ctx, std::string_view typeName,
+                                std::initializer_list<std::string_view> skip = {}) const {
+        if (!object.is_object()) ctx.Fail(fmt::format("expected an object, got {}", JsonKind(object)));
+        std::vector<Setter> out;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const std::string& key = it.key();
+            bool skipped = false;
+            for (std::string_view s : skip) skipped = skipped || key == s;
+            if (skipped) continue;
+            const ReadContext fieldCtx = ctx.Member(key);
+            const Field* field = Find(key);
+            if (!field) FailUnknown(fieldCtx, typeName);
+            out.push_back(field->compile(it.value(), fieldCtx));
+        }
+        return out;
+    }
+
 private:
+    [[noreturn]] void FailUnknown(const ReadContext& fieldCtx, std::string_view typeName) const {
+        std::string known;
+        for (const Field& f : fields_) known += (known.empty() ? "" : ", ") + f.name;
+        fieldCtx.Fail(fmt::format("unknown field{}{} (known: {})", typeName.empty() ? "" : " of ", typeName,
+                                  known.empty() ? "none" : known));
+    }
+
     std::vector<Field> fields_;
 };
+
+template <typename M>
+struct FieldReader;
+
+// Sets one compiled value (see "Compiled values" above).
+template <typename M>
+using ValueSetter = std::function<void(M& out, const ReadEnv& env)>;
+
+namespace detail {
+
+// Values that hold no reference and no object of their own: read once, copied to each instance.
+template <typename M>
+struct IsPlainValue : std::bool_constant<std::is_arithmetic_v<M> || std::is_enum_v<M>> {};
+template <>
+struct IsPlainValue<std::string> : std::true_type {};
+template <glm::length_t L, typename T, glm::qualifier Q>
+struct IsPlainValue<glm::vec<L, T, Q>> : std::true_type {};
+template <typename T, glm::qualifier Q>
+struct IsPlainValue<glm::qua<T, Q>> : std::true_type {};
+template <typename M, typename A>
+struct IsPlainValue<std::vector<M, A>> : IsPlainValue<M> {};
+template <typename M>
+struct IsPlainValue<std::optional<M>> : IsPlainValue<M> {};
+// A data asset is one shared object per file by design; anything else shared is made per instance.
+template <typename M>
+struct IsPlainValue<std::shared_ptr<M>> : std::bool_constant<std::is_base_of_v<DataAsset, M>> {};
+template <typename V, typename C, typename A>
+struct IsPlainValue<std::map<std::string, V, C, A>> : IsPlainValue<V> {};
+template <typename V, typename H, typename E, typename A>
+struct IsPlainValue<std::unordered_map<std::string, V, H, E, A>> : IsPlainValue<V> {};
+template <typename V, typename H, typename E, typename A, typename I>
+struct IsPlainValue<tsl::ordered_map<std::string, V, H, E, A, std::deque<std::pair<std::string, V>, A>, I>>
+    : IsPlainValue<V> {};
+
+}  // namespace detail
+
+// How a value that is not plain compiles; specialised below for references and containers.
+template <typename M>
+struct FieldCompiler;
+
+// The setter of the value `j` of type M, read once. Fails as FieldReader<M>::Read would.
+template <typename M>
+ValueSetter<M> CompileValue(const nlohmann::json& j, const ReadContext& ctx) {
+    if constexpr (detail::IsPlainValue<M>::value) {
+        M proto{};
+        FieldReader<M>::Read(j, proto, ctx);
+        return [proto = std::move(proto)](M& out, const ReadEnv&) { out = proto; };
+    } else {
+        return FieldCompiler<M>::Compile(j, ctx);
+    }
+}
 
 // Passed to a type's static Describe: f("speed", &T::speed)("target", &T::target); members of
 // T's bases are accepted too, and f.Inherit<Base>() takes in Base::Describe's fields.
@@ -212,16 +307,29 @@ template <typename T>
 class Fields {
 public:
     explicit Fields(FieldTable<T>& table)
-        : add_([&table](std::string name, typename FieldTable<T>::Reader read) {
-              table.Add(std::move(name), std::move(read));
+        : add_([&table](std::string name, typename FieldTable<T>::Reader read, typename FieldTable<T>::Compiler compile) {
+              table.Add(std::move(name), std::move(read), std::move(compile));
           }) {}
 
     template <typename M, typename C>
         requires(std::is_base_of_v<C, T> && !std::is_function_v<M>)
     Fields& operator()(std::string_view name, M C::*member) {
-        add_(std::string(name), [member](T& target, const nlohmann::json& j, const ReadContext& ctx) {
-            FieldReader<M>::Read(j, target.*member, ctx);
-        });
+        add_(
+            std::string(name),
+            [member](T& target, const nlohmann::json& j, const ReadContext& ctx) {
+                FieldReader<M>::Read(j, target.*member, ctx);
+            },
+            [member](const nlohmann::json& j, const ReadContext& ctx) -> typename FieldTable<T>::Setter {
+                if constexpr (detail::IsPlainValue<M>::value) {
+                    M proto{};
+                    FieldReader<M>::Read(j, proto, ctx);
+                    return [member, proto = std::move(proto)](T& target, const ReadEnv&) { target.*member = proto; };
+                } else {
+                    return [member, set = CompileValue<M>(j, ctx)](T& target, const ReadEnv& env) {
+                        set(target.*member, env);
+                    };
+                }
+            });
         return *this;
     }
 
@@ -229,10 +337,17 @@ public:
     template <typename B>
         requires std::is_base_of_v<B, T>
     Fields& Inherit() {
-        typename Fields<B>::Adder toThis = [add = add_](std::string name, typename FieldTable<B>::Reader read) {
-            add(std::move(name), [read = std::move(read)](T& target, const nlohmann::json& j, const ReadContext& ctx) {
-                read(static_cast<B&>(target), j, ctx);
-            });
+        typename Fields<B>::Adder toThis = [add = add_](std::string name, typename FieldTable<B>::Reader read,
+                                                        typename FieldTable<B>::Compiler compile) {
+            add(
+                std::move(name),
+                [read = std::move(read)](T& target, const nlohmann::json& j, const ReadContext& ctx) {
+                    read(static_cast<B&>(target), j, ctx);
+                },
+                [compile = std::move(compile)](const nlohmann::json& j,
+                                               const ReadContext& ctx) -> typename FieldTable<T>::Setter {
+                    return [set = compile(j, ctx)](T& target, const ReadEnv& env) { set(static_cast<B&>(target), env); };
+                });
         };
         Fields<B> base{std::move(toThis)};
         B::Describe(base);
@@ -242,7 +357,7 @@ public:
 private:
     template <typename>
     friend class Fields;
-    using Adder = std::function<void(std::string, typename FieldTable<T>::Reader)>;
+    using Adder = std::function<void(std::string, typename FieldTable<T>::Reader, typename FieldTable<T>::Compiler)>;
     explicit Fields(Adder add) : add_(std::move(add)) {}
 
     Adder add_;
@@ -492,6 +607,185 @@ struct FieldReader<Ref<T>> {
             else
                 *target = Ref<T>(&detail::ResolveComponent<T>(ctx, go, text));
         });
+    }
+};
+
+// ---- compilers of values that are not plain -----------------------------------------------------
+
+namespace detail {
+
+// A reference as compiled: its text, where it was written (for messages) and the registered type
+// its "component" names (null when it names none).
+struct RefPlan {
+    RefText text;
+    std::string path;
+    const ComponentType* componentType = nullptr;
+};
+
+// The registered type `name` of the env's registry, or null. Defined in FieldReader.cpp.
+const ComponentType* FindComponentType(const ReadEnv& env, std::string_view name);
+// True when `c` is of `type` or derives from it.
+bool IsOfComponentType(const ComponentType& type, const Component& c);
+
+// Runs a reader of its own once to learn whether it reads references: the Defer calls it makes
+// are counted, not kept.
+class DeferProbe final : public ReferenceScope {
+public:
+    explicit DeferProbe(const ReadEnv& from) : env(from) { env.scope = this; }
+    DeferProbe(const DeferProbe&) = delete;
+    DeferProbe& operator=(const DeferProbe&) = delete;
+    void Defer(std::function<void()>) override { deferred = true; }
+    GameObject* FindObject(std::string_view, std::string& why) const override {
+        why = "references are resolved per instance";
+        return nullptr;
+    }
+    ReadEnv env;
+    bool deferred = false;
+};
+
+template <typename T>
+void ResolveCompiledRef(Ref<T>& target, const RefPlan& plan, const ReadEnv& env) {
+    std::string why;
+    GameObject* go = env.scope->FindObject(plan.text.path, why);
+    if (!go) ReadContext(env, plan.path).Fail(why);
+    if constexpr (std::is_same_v<T, GameObject>) {
+        target = Ref<GameObject>(go);
+    } else {
+        bool sawNamedType = false;
+        for (const auto& c : go->Components()) {
+            if (!plan.text.component.empty() && !(plan.componentType && IsOfComponentType(*plan.componentType, *c)))
+                continue;
+            sawNamedType = true;
+            if (auto* t = dynamic_cast<T*>(c.get())) {
+                target = Ref<T>(t);
+                return;
+            }
+        }
+        FailComponentRef(ReadContext(env, plan.path), plan.text, sawNamedType, typeid(T));
+    }
+}
+
+}  // namespace detail
+
+// Described records compile member by member; any other type with a reader of its own is read
+// once and copied, unless it reads references (then it is read again per instance).
+template <typename M>
+struct FieldCompiler {
+    static ValueSetter<M> Compile(const nlohmann::json& j, const ReadContext& ctx) {
+        if constexpr (HasDescribe<M>) {
+            auto setters = DescribedFields<M>().Compile(j, ctx, {});
+            return [setters = std::move(setters)](M& out, const ReadEnv& env) {
+                for (const auto& set : setters) set(out, env);
+            };
+        } else {
+            if constexpr (std::is_default_constructible_v<M> && std::is_copy_assignable_v<M>) {
+                detail::DeferProbe probe(ctx.Env());
+                M proto{};
+                FieldReader<M>::Read(j, proto, ReadContext(probe.env, ctx.Path()));
+                if (!probe.deferred) return [proto = std::move(proto)](M& out, const ReadEnv&) { out = proto; };
+            }
+            return [json = j, path = ctx.Path()](M& out, const ReadEnv& env) {
+                FieldReader<M>::Read(json, out, ReadContext(env, path));
+            };
+        }
+    }
+};
+
+template <typename T>
+struct FieldCompiler<Ref<T>> {
+    static ValueSetter<Ref<T>> Compile(const nlohmann::json& j, const ReadContext& ctx) {
+        std::optional<detail::RefText> text = detail::ReadRefText(j, ctx, !std::is_same_v<T, GameObject>);
+        if (!text) return [](Ref<T>& out, const ReadEnv&) { out.Reset(); };
+        if (!ctx.Env().scope) ctx.Fail("references can only be read in scenes and templates");
+        auto plan = std::make_shared<detail::RefPlan>();
+        plan->componentType = text->component.empty() ? nullptr : detail::FindComponentType(ctx.Env(), text->component);
+        plan->text = std::move(*text);
+        plan->path = ctx.Path();
+        return [plan = std::shared_ptr<const detail::RefPlan>(std::move(plan))](Ref<T>& out, const ReadEnv& env) {
+            out.Reset();
+            // The plan outlives the build that replays it; the env lives as long as that build.
+            env.scope->DeferRef(
+                [](void* target, const void* p, const ReadEnv& e) {
+                    detail::ResolveCompiledRef(*static_cast<Ref<T>*>(target), *static_cast<const detail::RefPlan*>(p), e);
+                },
+                &out, plan.get(), env);
+        };
+    }
+};
+
+template <typename M, typename A>
+struct FieldCompiler<std::vector<M, A>> {
+    static ValueSetter<std::vector<M, A>> Compile(const nlohmann::json& j, const ReadContext& ctx) {
+        if (!j.is_array()) ctx.Fail(fmt::format("expected an array, got {}", JsonKind(j)));
+        std::vector<ValueSetter<M>> elements;
+        elements.reserve(j.size());
+        for (size_t i = 0; i < j.size(); ++i) elements.push_back(CompileValue<M>(j[i], ctx.Element(i)));
+        return [elements = std::move(elements)](std::vector<M, A>& out, const ReadEnv& env) {
+            out.clear();
+            out.resize(elements.size());  // sized first: deferred references keep element addresses
+            for (size_t i = 0; i < elements.size(); ++i) elements[i](out[i], env);
+        };
+    }
+};
+
+template <typename M>
+struct FieldCompiler<std::optional<M>> {
+    static ValueSetter<std::optional<M>> Compile(const nlohmann::json& j, const ReadContext& ctx) {
+        if (j.is_null()) return [](std::optional<M>& out, const ReadEnv&) { out.reset(); };
+        return [inner = CompileValue<M>(j, ctx)](std::optional<M>& out, const ReadEnv& env) {
+            out.emplace();
+            inner(*out, env);
+        };
+    }
+};
+
+// A shared object that is not a data asset: each instance gets a new one.
+template <typename M>
+struct FieldCompiler<std::shared_ptr<M>> {
+    static ValueSetter<std::shared_ptr<M>> Compile(const nlohmann::json& j, const ReadContext& ctx) {
+        if (j.is_null()) return [](std::shared_ptr<M>& out, const ReadEnv&) { out.reset(); };
+        return [inner = CompileValue<M>(j, ctx)](std::shared_ptr<M>& out, const ReadEnv& env) {
+            out = std::make_shared<M>();
+            inner(*out, env);
+        };
+    }
+};
+
+namespace detail {
+
+template <typename Map>
+ValueSetter<Map> CompileStringMap(const nlohmann::json& j, const ReadContext& ctx) {
+    if (!j.is_object()) ctx.Fail(fmt::format("expected an object, got {}", JsonKind(j)));
+    std::vector<std::pair<std::string, ValueSetter<typename Map::mapped_type>>> values;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        values.emplace_back(it.key(), CompileValue<typename Map::mapped_type>(it.value(), ctx.Member(it.key())));
+    return [values = std::move(values)](Map& out, const ReadEnv& env) {
+        out.clear();
+        for (const auto& [key, set] : values) set(out[key], env);
+    };
+}
+
+}  // namespace detail
+
+template <typename V, typename C, typename A>
+struct FieldCompiler<std::map<std::string, V, C, A>> {
+    static auto Compile(const nlohmann::json& j, const ReadContext& ctx) {
+        return detail::CompileStringMap<std::map<std::string, V, C, A>>(j, ctx);
+    }
+};
+
+template <typename V, typename H, typename E, typename A>
+struct FieldCompiler<std::unordered_map<std::string, V, H, E, A>> {
+    static auto Compile(const nlohmann::json& j, const ReadContext& ctx) {
+        return detail::CompileStringMap<std::unordered_map<std::string, V, H, E, A>>(j, ctx);
+    }
+};
+
+template <typename V, typename H, typename E, typename A, typename I>
+struct FieldCompiler<tsl::ordered_map<std::string, V, H, E, A, std::deque<std::pair<std::string, V>, A>, I>> {
+    using Map = tsl::ordered_map<std::string, V, H, E, A, std::deque<std::pair<std::string, V>, A>, I>;
+    static ValueSetter<Map> Compile(const nlohmann::json& j, const ReadContext& ctx) {
+        return detail::CompileStringMap<Map>(j, ctx);
     }
 };
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <fstream>
 #include <span>
 #include <sstream>
+#include <unordered_set>
 
 #include "engine/scene/Container.h"
 #include "engine/core/Log.h"
@@ -64,25 +66,217 @@ std::string NormalizeFile(std::string_view file) {
 namespace detail {
 
 class Build;
+struct TemplatePlan;
+
+// ---- compiled templates --------------------------------------------------------------------------
+
+// The keys every object declaration may have besides its components and children, read once.
+struct CommonPlan {
+    std::optional<std::string> name;  // instances only: the declaration renames the template's root
+    std::optional<std::string> tag;
+    std::optional<int> layer;
+    std::optional<glm::vec3> position;
+    std::optional<glm::vec3> rotation;  // Euler degrees
+    std::optional<glm::vec3> scale;
+    std::optional<bool> active;
+    std::optional<std::string> id;
+};
+
+struct ComponentPlan {
+    const ComponentType* type = nullptr;
+    std::string typeName;
+    std::string path;  // of the declaration, for an error raised while making one
+    std::optional<bool> enabled;
+    std::function<void(Component&, const ReadEnv&)> set;
+};
+
+// One declared object, or an instance of another template (`instanceOf`) with its overrides.
+struct ObjectPlan {
+    std::string name = "GameObject";
+    CommonPlan common;
+    std::vector<ComponentPlan> components;
+    std::vector<ObjectPlan> children;
+    std::shared_ptr<const TemplatePlan> instanceOf;
+    std::string includedFrom;  // instances: "file: path" of the declaration
+};
+
+// A template file checked and read once; every instance replays it. A template that could not
+// be compiled keeps its error, and every instance fails with it.
+struct TemplatePlan {
+    std::string file;  // as spelt where it was first asked for
+    ObjectPlan root;
+    size_t objectCount = 0;
+    bool failed = false;
+    bool fileFailed = false;  // the file itself cannot be read (the including declaration reports it)
+    std::string errorFile, errorPath, errorReason;
+    std::vector<std::string> errorIncludedFrom;  // innermost first
+
+    [[noreturn]] void Throw(const std::vector<std::string>& outer = {}) const {
+        std::vector<std::string> from = errorIncludedFrom;
+        from.insert(from.end(), outer.begin(), outer.end());
+        throw SceneLoadError(errorFile, errorPath, errorReason,
+                             from.empty() ? std::string() : " (included from " + Join(from, ", from ") + ")");
+    }
+};
+
+// A failure inside an included template, on its way out through the files that include it.
+struct IncludedFailure {
+    std::shared_ptr<const TemplatePlan> plan;
+    std::vector<std::string> includedFrom;
+};
+
+// The scope of a file while it compiles: ids are checked here; references wait for an instance.
+class CompileScope final : public ReferenceScope {
+public:
+    void Defer(std::function<void()>) override {}
+    GameObject* FindObject(std::string_view, std::string& why) const override {
+        why = "references are resolved per instance";
+        return nullptr;
+    }
+    std::unordered_set<std::string> ids;
+};
+
+// Compiles one template file (and, through the reader, the templates it includes).
+class Compiler {
+public:
+    Compiler(SceneReader& reader, TemplatePlan& plan) : reader_(reader), plan_(plan) {
+        env_.file = plan.file;
+        env_.contentDir = reader.ContentDir();
+        env_.registry = &reader.GetRegistry();
+        env_.scope = &scope_;
+        env_.reader = &reader;
+    }
+
+    void Run(const nlohmann::json& doc) { plan_.root = CompileObject(doc, ReadContext(env_)); }
+
+private:
+    ObjectPlan CompileObject(const nlohmann::json& decl, const ReadContext& ctx) {
+        if (!decl.is_object())
+            ctx.Fail(fmt::format(R"(expected an object declaration {{"name": ...}}, got {})", JsonKind(decl)));
+        if (decl.contains("template")) return CompileInstance(decl, ctx);
+        CheckKeys(decl, ctx, kObjectKeys, "an object");
+        ObjectPlan out;
+        if (auto it = decl.find("name"); it != decl.end()) ReadValue(*it, out.name, ctx.Member("name"));
+        ++plan_.objectCount;
+        out.common = CompileCommon(decl, ctx, false);
+        if (auto it = decl.find("components"); it != decl.end())
+            out.components = CompileComponents(*it, ctx.Member("components"));
+        if (auto it = decl.find("children"); it != decl.end()) {
+            const ReadContext list = ctx.Member("children");
+            if (!it->is_array()) list.Fail(fmt::format("expected an array of objects, got {}", JsonKind(*it)));
+            out.children.reserve(it->size());
+            for (size_t i = 0; i < it->size(); ++i) out.children.push_back(CompileObject((*it)[i], list.Element(i)));
+        }
+        return out;
+    }
+
+    ObjectPlan CompileInstance(const nlohmann::json& decl, const ReadContext& ctx) {
+        CheckKeys(decl, ctx, kInstanceKeys, "a template instance");
+        const ReadContext fileCtx = ctx.Member("template");
+        std::string file;
+        ReadValue(decl.at("template"), file, fileCtx);
+        if (file.empty()) fileCtx.Fail("expected a template file name");
+        const std::shared_ptr<const TemplatePlan> inner = reader_.CompileTemplate(file, &fileCtx);
+        ObjectPlan out;
+        out.includedFrom = ctx.Path().empty() ? env_.file : env_.file + ": " + ctx.Path();
+        if (inner->fileFailed) fileCtx.Fail(SceneLoadError(inner->errorFile, inner->errorPath, inner->errorReason).what());
+        if (inner->failed) throw IncludedFailure{inner, {out.includedFrom}};
+        plan_.objectCount += inner->objectCount;
+        out.instanceOf = inner;
+        out.common = CompileCommon(decl, ctx, true);  // the overrides, in the including file
+        return out;
+    }
+
+    CommonPlan CompileCommon(const nlohmann::json& decl, const ReadContext& ctx, bool withName) {
+        CommonPlan out;
+        if (auto it = decl.find("name"); withName && it != decl.end()) ReadValue(*it, out.name.emplace(), ctx.Member("name"));
+        if (auto it = decl.find("tag"); it != decl.end()) ReadValue(*it, out.tag.emplace(), ctx.Member("tag"));
+        if (auto it = decl.find("layer"); it != decl.end()) {
+            int layer = 0;
+            ReadValue(*it, layer, ctx.Member("layer"));
+            if (layer < 0 || layer > 31) ctx.Member("layer").Fail(fmt::format("expected a layer in [0, 31], got {}", layer));
+            out.layer = layer;
+        }
+        if (auto it = decl.find("transform"); it != decl.end()) {
+            const ReadContext tctx = ctx.Member("transform");
+            const nlohmann::json& t = *it;
+            if (!t.is_object())
+                tctx.Fail(fmt::format(R"(expected {{"position": [x, y, z], "rotation": [x, y, z], "scale": [x, y, z]}}, got {})",
+                                      JsonKind(t)));
+            CheckKeys(t, tctx, kTransformKeys, "a transform");
+            if (auto p = t.find("position"); p != t.end()) ReadValue(*p, out.position.emplace(), tctx.Member("position"));
+            if (auto r = t.find("rotation"); r != t.end()) ReadValue(*r, out.rotation.emplace(), tctx.Member("rotation"));
+            if (auto sc = t.find("scale"); sc != t.end()) ReadValue(*sc, out.scale.emplace(), tctx.Member("scale"));
+        }
+        if (auto it = decl.find("active"); it != decl.end()) ReadValue(*it, out.active.emplace(), ctx.Member("active"));
+        if (auto it = decl.find("id"); it != decl.end()) {
+            const ReadContext idCtx = ctx.Member("id");
+            std::string id;
+            ReadValue(*it, id, idCtx);
+            if (id.empty()) idCtx.Fail("expected a non-empty id");
+            if (!scope_.ids.insert(id).second) idCtx.Fail(fmt::format("id '{}' is declared twice in {}", id, env_.file));
+            out.id = std::move(id);
+        }
+        return out;
+    }
+
+    std::vector<ComponentPlan> CompileComponents(const nlohmann::json& list, const ReadContext& ctx) {
+        if (!list.is_array()) ctx.Fail(fmt::format("expected an array of components, got {}", JsonKind(list)));
+        const ComponentRegistry& registry = reader_.GetRegistry();
+        std::vector<ComponentPlan> out;
+        out.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            const nlohmann::json& decl = list[i];
+            const ReadContext cctx = ctx.Element(i);
+            if (!decl.is_object())
+                cctx.Fail(fmt::format(R"(expected a component {{"type": name, ...}}, got {})", JsonKind(decl)));
+            const auto typeIt = decl.find("type");
+            if (typeIt == decl.end()) cctx.Fail(R"(a component needs a "type")");
+            ComponentPlan c;
+            ReadValue(*typeIt, c.typeName, cctx.Member("type"));
+            c.type = registry.Find(c.typeName);
+            if (!c.type) cctx.Member("type").Fail(fmt::format("unknown component type '{}'", c.typeName));
+            if (!c.type->create)
+                cctx.Member("type").Fail(c.typeName == "Transform"
+                                             ? R"(the Transform is implicit: set it with the object's "transform")"
+                                             : fmt::format("'{}' is a base type and cannot be added", c.typeName));
+            if (auto it = decl.find("enabled"); it != decl.end())
+                ReadValue(*it, c.enabled.emplace(), cctx.Member("enabled"));
+            c.set = c.type->compile(decl, cctx);
+            c.path = cctx.Path();
+            out.push_back(std::move(c));
+        }
+        return out;
+    }
+
+    SceneReader& reader_;
+    TemplatePlan& plan_;
+    CompileScope scope_;
+    ReadEnv env_;
+};
+
+// ---- builds ----------------------------------------------------------------------------------------
 
 // One file being built: the scene file or one template instance (ids and relative paths are
 // per instance).
 class Scope final : public ReferenceScope {
 public:
-    Scope(Build& build, std::string file, std::shared_ptr<const nlohmann::json> doc, const Scope* parent,
-          bool isTemplate, std::vector<std::string> includedFrom);
+    Scope(Build& build, std::string file, std::shared_ptr<const nlohmann::json> doc,
+          std::shared_ptr<const TemplatePlan> plan, const Scope* parent, bool isTemplate,
+          std::vector<std::string> includedFrom);
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
     void Defer(std::function<void()> resolve) override;
+    void DeferRef(ResolveRef resolve, void* target, const void* plan, const ReadEnv& env) override;
     GameObject* FindObject(std::string_view ref, std::string& why) const override;
     void DeclareId(const std::string& id, GameObject& go, const ReadContext& ctx);
 
     Build& build;
     const Scope* parent;   // the including file's scope
     bool isTemplate;
-    std::string key;       // normalised file name, for the recursion guard
-    std::shared_ptr<const nlohmann::json> doc;  // kept alive while its values are read
+    std::shared_ptr<const nlohmann::json> doc;   // a scene file: kept alive while its values are read
+    std::shared_ptr<const TemplatePlan> plan;    // a template instance: kept alive while it is replayed
     Ref<GameObject> root;  // a template instance's root
     std::unordered_map<std::string, Ref<GameObject>> ids;
     std::vector<std::string> includedFrom;  // "file: path" of the including declarations, innermost first
@@ -90,25 +284,32 @@ public:
 };
 
 // One scene build or one top-level instantiation: a work stack of declarations (so a scene can
-// be built over several frames), then the deferred references.
+// be built over several frames), then the deferred references. A scene file's own declarations
+// are read from its JSON; templates are replayed from their compiled plans.
 class Build {
 public:
-    Build(SceneReader& reader, Scene& scene) : reader(reader), scene(&scene) {}
+    Build(SceneReader& reader, Scene& scene) : reader(reader), scene(&scene) {
+        // Enough for a character-sized template without growing on the way.
+        stack.reserve(16);
+        deferred.reserve(16);
+    }
     Build(SceneReader& reader, std::unique_ptr<Scene> owned)
         : reader(reader), scene(owned.get()), ownedScene(std::move(owned)) {}
 
-    Scope& NewScope(std::string file, std::shared_ptr<const nlohmann::json> doc, const Scope* parent, bool isTemplate,
-                    std::vector<std::string> includedFrom) {
-        return scopes.emplace_back(*this, std::move(file), std::move(doc), parent, isTemplate, std::move(includedFrom));
+    Scope& NewScope(std::string file, std::shared_ptr<const nlohmann::json> doc, std::shared_ptr<const TemplatePlan> plan,
+                    const Scope* parent, bool isTemplate, std::vector<std::string> includedFrom) {
+        return scopes.emplace_back(*this, std::move(file), std::move(doc), std::move(plan), parent, isTemplate,
+                                   std::move(includedFrom));
     }
 
     // Queues the declarations of `list` (an "objects" or "children" array) under `parent`.
     void PushObjects(const nlohmann::json& list, const ReadContext& ctx, Scope& scope, Transform* parent) {
         if (!list.is_array()) ctx.Fail(fmt::format("expected an array of objects, got {}", JsonKind(list)));
-        for (size_t i = list.size(); i-- > 0;) stack.push_back({&list[i], ctx.Element(i).Path(), &scope, parent});
+        for (size_t i = list.size(); i-- > 0;) stack.push_back({&list[i], nullptr, ctx.Element(i).Path(), &scope, parent});
     }
 
-    // Makes one declared object (an instance: its root) with its components; queues its children.
+    // Makes one declared object of a scene file (an instance: its root) with its components;
+    // queues its children.
     GameObject& BuildObject(const nlohmann::json& decl, const ReadContext& ctx, Scope& scope, Transform* parent) {
         if (!decl.is_object())
             ctx.Fail(fmt::format(R"(expected an object declaration {{"name": ...}}, got {})", JsonKind(decl)));
@@ -116,14 +317,39 @@ public:
         CheckKeys(decl, ctx, kObjectKeys, "an object");
         std::string name = "GameObject";
         if (auto it = decl.find("name"); it != decl.end()) ReadValue(*it, name, ctx.Member("name"));
-        GameObject& go = *scene->CreateGameObject(std::move(name), parent);
-        ++built;
-        if (!firstObject) firstObject = Ref<GameObject>(&go);
-        if (scope.isTemplate && !scope.root) scope.root = Ref<GameObject>(&go);
+        GameObject& go = NewObject(std::move(name), scope, parent);
         ApplyCommon(decl, ctx, scope, go, false);
         if (auto it = decl.find("components"); it != decl.end()) AddComponents(*it, ctx.Member("components"), go);
         if (auto it = decl.find("children"); it != decl.end())
             PushObjects(*it, ctx.Member("children"), scope, &go.GetTransform());
+        return go;
+    }
+
+    // Makes one object of a compiled template (an instance: its root); queues its children.
+    GameObject& ReplayObject(const ObjectPlan& plan, Scope& scope, Transform* parent) {
+        if (plan.instanceOf) {
+            std::vector<std::string> includedFrom{plan.includedFrom};
+            includedFrom.insert(includedFrom.end(), scope.includedFrom.begin(), scope.includedFrom.end());
+            Scope& inner = NewScope(plan.instanceOf->file, nullptr, plan.instanceOf, &scope, true, std::move(includedFrom));
+            GameObject& go = ReplayObject(plan.instanceOf->root, inner, parent);
+            if (!inner.root) inner.root = Ref<GameObject>(&go);
+            ApplyPlan(plan.common, scope, go);  // the overrides, in the including file
+            return go;
+        }
+        GameObject& go = NewObject(plan.name, scope, parent);
+        ApplyPlan(plan.common, scope, go);
+        for (const ComponentPlan& c : plan.components) {
+            Component* component = nullptr;
+            try {
+                component = c.type->create(go);
+            } catch (const std::exception& e) {
+                ReadContext(scope.env, c.path).Fail(fmt::format("creating a {} raised: {}", c.typeName, e.what()));
+            }
+            if (c.enabled) component->SetEnabled(*c.enabled);
+            c.set(*component, scope.env);
+        }
+        for (size_t i = plan.children.size(); i-- > 0;)
+            stack.push_back({nullptr, &plan.children[i], {}, &scope, &go.GetTransform()});
         return go;
     }
 
@@ -132,42 +358,42 @@ public:
         for (size_t n = 0; n < maxObjects && !stack.empty(); ++n) {
             Work work = std::move(stack.back());
             stack.pop_back();
-            BuildObject(*work.decl, ReadContext(work.scope->env, std::move(work.path)), *work.scope, work.parent);
+            if (work.plan)
+                ReplayObject(*work.plan, *work.scope, work.parent);
+            else
+                BuildObject(*work.decl, ReadContext(work.scope->env, std::move(work.path)), *work.scope, work.parent);
         }
         return stack.empty();
     }
 
     void Resolve() {
-        for (size_t i = 0; i < deferred.size(); ++i) deferred[i]();
+        for (size_t i = 0; i < deferred.size(); ++i) {
+            const Deferred& d = deferred[i];
+            if (d.resolve)
+                d.resolve(d.target, d.plan, *d.env);
+            else
+                d.work();
+        }
         deferred.clear();
     }
 
     // Objects that `decl` makes, templates counted in (for progress; errors are left to the build).
-    size_t CountObjects(const nlohmann::json& decl, std::vector<std::string>& chain) {
+    size_t CountObjects(const nlohmann::json& decl) {
         if (!decl.is_object()) return 1;
         if (auto t = decl.find("template"); t != decl.end()) {
-            if (!t->is_string()) return 1;
-            const std::string key = NormalizeFile(t->get<std::string>());
-            if (std::find(chain.begin(), chain.end(), key) != chain.end()) return 1;
-            std::shared_ptr<const nlohmann::json> doc;
-            try {
-                doc = reader.GetTemplate(t->get<std::string>());
-            } catch (const SceneLoadError&) {
-                return 1;
-            }
-            chain.push_back(key);
-            const size_t n = CountObjects(*doc, chain);
-            chain.pop_back();
-            return n;
+            if (!t->is_string() || t->get_ref<const std::string&>().empty()) return 1;
+            const std::shared_ptr<const TemplatePlan> plan = reader.CompileTemplate(t->get<std::string>(), nullptr);
+            return plan->failed ? 1 : plan->objectCount;
         }
         size_t n = 1;
         if (auto c = decl.find("children"); c != decl.end() && c->is_array())
-            for (const auto& child : *c) n += CountObjects(child, chain);
+            for (const auto& child : *c) n += CountObjects(child);
         return n;
     }
 
     struct Work {
-        const nlohmann::json* decl;
+        const nlohmann::json* decl;  // a scene file's declaration, or
+        const ObjectPlan* plan;      // an object of a compiled template
         std::string path;
         Scope* scope;
         Transform* parent;  // an object of this build's scene, or the caller's parent
@@ -176,48 +402,61 @@ public:
     SceneReader& reader;
     Scene* scene;
     std::unique_ptr<Scene> ownedScene;  // a scene build's scene until it is handed over
-    std::deque<Scope> scopes;           // stable addresses: contexts point into them
+    std::list<Scope> scopes;            // stable addresses: contexts point into them
     std::vector<Work> stack;
-    std::vector<std::function<void()>> deferred;
+    // Work that waits for the whole tree, in order: closures, or compiled references.
+    struct Deferred {
+        std::function<void()> work;
+        ReferenceScope::ResolveRef resolve = nullptr;
+        void* target = nullptr;
+        const void* plan = nullptr;
+        const ReadEnv* env = nullptr;
+    };
+    std::vector<Deferred> deferred;
     Ref<GameObject> firstObject;        // the root of everything built (for clean-up)
     size_t built = 0;
     size_t total = 0;
     bool failed = false;
 
 private:
+    GameObject& NewObject(std::string name, Scope& scope, Transform* parent) {
+        GameObject& go = *scene->CreateGameObject(std::move(name), parent);
+        ++built;
+        if (!firstObject) firstObject = Ref<GameObject>(&go);
+        if (scope.isTemplate && !scope.root) scope.root = Ref<GameObject>(&go);
+        return go;
+    }
+
+    // An instance declared in a scene file: the compiled template, then the declaration's overrides.
     GameObject& BuildInstance(const nlohmann::json& decl, const ReadContext& ctx, Scope& scope, Transform* parent) {
         CheckKeys(decl, ctx, kInstanceKeys, "a template instance");
         const ReadContext fileCtx = ctx.Member("template");
         std::string file;
         ReadValue(decl.at("template"), file, fileCtx);
         if (file.empty()) fileCtx.Fail("expected a template file name");
-        const std::string key = NormalizeFile(file);
-
-        // Recursion guard: the including templates, outermost first.
-        std::vector<const Scope*> including;
-        for (const Scope* s = &scope; s; s = s->parent)
-            if (s->isTemplate) including.insert(including.begin(), s);
-        for (size_t i = 0; i < including.size(); ++i) {
-            if (including[i]->key != key) continue;
-            std::vector<std::string> loop;
-            for (size_t k = i; k < including.size(); ++k) loop.push_back(including[k]->env.file);
-            loop.push_back(file);
-            fileCtx.Fail(fmt::format("template '{}' includes itself: {}", file, Join(loop, " -> ")));
-        }
-
-        std::shared_ptr<const nlohmann::json> doc;
-        try {
-            doc = reader.GetTemplate(file);
-        } catch (const SceneLoadError& e) {
-            fileCtx.Fail(e.what());
-        }
+        const std::shared_ptr<const TemplatePlan> plan = reader.CompileTemplate(file, nullptr);
         std::vector<std::string> includedFrom{ctx.Path().empty() ? scope.env.file : scope.env.file + ": " + ctx.Path()};
         includedFrom.insert(includedFrom.end(), scope.includedFrom.begin(), scope.includedFrom.end());
-        Scope& inner = NewScope(file, std::move(doc), &scope, true, std::move(includedFrom));
-        GameObject& go = BuildObject(*inner.doc, ReadContext(inner.env), inner, parent);
+        if (plan->fileFailed) fileCtx.Fail(SceneLoadError(plan->errorFile, plan->errorPath, plan->errorReason).what());
+        if (plan->failed) plan->Throw(includedFrom);
+        Scope& inner = NewScope(file, nullptr, plan, &scope, true, std::move(includedFrom));
+        GameObject& go = ReplayObject(plan->root, inner, parent);
         if (!inner.root) inner.root = Ref<GameObject>(&go);
         ApplyCommon(decl, ctx, scope, go, true);  // the overrides, in the including file
         return go;
+    }
+
+    // The checked keys of a compiled declaration; ids go to `idScope` (the declaring file's).
+    static void ApplyPlan(const CommonPlan& p, Scope& idScope, GameObject& go) {
+        if (p.name) go.name = *p.name;
+        if (p.tag) go.tag = *p.tag;
+        if (p.layer) go.layer = *p.layer;
+        Transform& t = go.GetTransform();
+        if (p.position) t.SetLocalPosition(*p.position);
+        if (p.rotation) t.SetLocalEulerAngles(*p.rotation);
+        if (p.scale) t.SetLocalScale(*p.scale);
+        if (p.active) go.SetActive(*p.active);
+        if (p.id) idScope.ids.emplace(*p.id, Ref<GameObject>(&go));
     }
 
     void ApplyCommon(const nlohmann::json& decl, const ReadContext& ctx, Scope& idScope, GameObject& go,
@@ -298,13 +537,14 @@ private:
     }
 };
 
-Scope::Scope(Build& build, std::string file, std::shared_ptr<const nlohmann::json> doc, const Scope* parent,
-             bool isTemplate, std::vector<std::string> includedFrom)
+Scope::Scope(Build& build, std::string file, std::shared_ptr<const nlohmann::json> doc,
+             std::shared_ptr<const TemplatePlan> plan, const Scope* parent, bool isTemplate,
+             std::vector<std::string> includedFrom)
     : build(build),
       parent(parent),
       isTemplate(isTemplate),
-      key(NormalizeFile(file)),
       doc(std::move(doc)),
+      plan(std::move(plan)),
       includedFrom(std::move(includedFrom)) {
     env.file = std::move(file);
     if (!this->includedFrom.empty()) env.origin = " (included from " + Join(this->includedFrom, ", from ") + ")";
@@ -314,7 +554,11 @@ Scope::Scope(Build& build, std::string file, std::shared_ptr<const nlohmann::jso
     env.reader = &build.reader;
 }
 
-void Scope::Defer(std::function<void()> resolve) { build.deferred.push_back(std::move(resolve)); }
+void Scope::Defer(std::function<void()> resolve) { build.deferred.push_back({std::move(resolve)}); }
+
+void Scope::DeferRef(ResolveRef resolve, void* target, const void* plan, const ReadEnv& refEnv) {
+    build.deferred.push_back({{}, resolve, target, plan, &refEnv});
+}
 
 GameObject* Scope::FindObject(std::string_view ref, std::string& why) const {
     if (ref.starts_with('#')) {
@@ -437,6 +681,64 @@ std::shared_ptr<const nlohmann::json> SceneReader::GetTemplate(std::string_view 
     return doc;
 }
 
+std::shared_ptr<const detail::TemplatePlan> SceneReader::CompileTemplate(std::string_view file,
+                                                                        const ReadContext* includingCtx) {
+    if (auto it = plans_.find(file); it != plans_.end()) return it->second;
+    const std::string spelt(file);
+    const std::string key = NormalizeFile(file);
+    // Recursion guard: the templates being compiled, outermost first.
+    for (size_t i = 0; i < compiling_.size(); ++i) {
+        if (compiling_[i].first != key) continue;
+        std::vector<std::string> loop;
+        for (size_t k = i; k < compiling_.size(); ++k) loop.push_back(compiling_[k].second);
+        loop.push_back(spelt);
+        const std::string message = fmt::format("template '{}' includes itself: {}", spelt, Join(loop, " -> "));
+        if (includingCtx) includingCtx->Fail(message);
+        throw SceneLoadError(spelt, "", message);
+    }
+
+    auto plan = std::make_shared<detail::TemplatePlan>();
+    plan->file = spelt;
+    const auto fail = [&](const SceneLoadError& e) {
+        plan->failed = true;
+        plan->errorFile = e.File();
+        plan->errorPath = e.Path();
+        plan->errorReason = e.Reason();
+    };
+    std::shared_ptr<const nlohmann::json> doc;
+    try {
+        doc = GetTemplate(file);
+    } catch (const SceneLoadError& e) {
+        // Not kept: a file that is missing now may be there on the next call.
+        fail(e);
+        plan->fileFailed = true;
+        return plan;
+    }
+    const bool outermost = compiling_.empty();
+    compiling_.emplace_back(key, spelt);
+    try {
+        detail::Compiler(*this, *plan).Run(*doc);
+    } catch (const detail::IncludedFailure& f) {
+        plan->failed = true;
+        plan->errorFile = f.plan->errorFile;
+        plan->errorPath = f.plan->errorPath;
+        plan->errorReason = f.plan->errorReason;
+        plan->errorIncludedFrom = f.plan->errorIncludedFrom;
+        plan->errorIncludedFrom.insert(plan->errorIncludedFrom.end(), f.includedFrom.begin(), f.includedFrom.end());
+    } catch (const SceneLoadError& e) {
+        fail(e);
+    } catch (const std::exception& e) {
+        fail(SceneLoadError(spelt, "", e.what()));
+    } catch (...) {
+        fail(SceneLoadError(spelt, "", "unknown exception"));
+    }
+    compiling_.pop_back();
+    // A failure met while compiling inside another template may come from a loop through that
+    // one: only what stands on its own is kept.
+    if (outermost || !plan->failed) plans_.emplace(spelt, plan);
+    return plan;
+}
+
 std::unique_ptr<SceneBuild> SceneReader::BeginScene(std::string_view file, std::string sceneName) {
     auto doc = std::make_shared<const nlohmann::json>(ReadJsonFile(file));
     ReadEnv plain;
@@ -454,11 +756,10 @@ std::unique_ptr<SceneBuild> SceneReader::BeginScene(std::string_view file, std::
         Log::Warning("{}: the file names its scene '{}'; it is loaded as '{}'", file, declared, sceneName);
 
     auto build = std::make_unique<detail::Build>(*this, engine_.NewScene(sceneName));
-    detail::Scope& scope = build->NewScope(std::string(file), doc, nullptr, false, {});
+    detail::Scope& scope = build->NewScope(std::string(file), doc, nullptr, nullptr, false, {});
     if (auto it = doc->find("objects"); it != doc->end()) {
         build->PushObjects(*it, ReadContext(scope.env).Member("objects"), scope, nullptr);
-        std::vector<std::string> chain;
-        for (const auto& decl : *it) build->total += build->CountObjects(decl, chain);
+        for (const auto& decl : *it) build->total += build->CountObjects(decl);
     }
     return std::unique_ptr<SceneBuild>(new SceneBuild(std::move(build)));
 }
@@ -478,9 +779,11 @@ GameObject& SceneReader::InstantiateOrThrow(std::string_view file, Scene& scene,
     detail::Build build(*this, scene);
     GameObject* root = nullptr;
     try {
-        std::shared_ptr<const nlohmann::json> doc = GetTemplate(file);
-        detail::Scope& scope = build.NewScope(std::string(file), doc, nullptr, true, {});
-        root = &build.BuildObject(*doc, ReadContext(scope.env), scope, parent);
+        // Compiled once per file: each instance replays the plan, with no JSON in between.
+        const std::shared_ptr<const detail::TemplatePlan> plan = CompileTemplate(file, nullptr);
+        if (plan->failed) plan->Throw();
+        detail::Scope& scope = build.NewScope(std::string(file), nullptr, plan, nullptr, true, {});
+        root = &build.ReplayObject(plan->root, scope, parent);
         if (!scope.root) scope.root = Ref<GameObject>(root);
         build.Step(SIZE_MAX);
         if (settings.name) root->name = *settings.name;
@@ -531,9 +834,10 @@ std::shared_ptr<SceneReader::SceneBuiltHook> SceneReader::AddSceneBuiltHook(Scen
 
 void SceneReader::RunCreatedHooks(GameObject& root) {
     std::erase_if(createdHooks_, [](const auto& w) { return w.expired(); });
-    const auto hooks = createdHooks_;  // a hook may add hooks
-    for (const auto& weak : hooks)
-        if (auto hook = weak.lock()) (*hook)(root);
+    // By index, over the hooks there now: a hook may add hooks (they run from the next call).
+    const size_t count = createdHooks_.size();
+    for (size_t i = 0; i < count; ++i)
+        if (auto hook = createdHooks_[i].lock()) (*hook)(root);
 }
 
 void SceneReader::RunSceneBuiltHooks(Scene& scene) {

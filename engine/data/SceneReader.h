@@ -25,10 +25,18 @@
 // Errors: SceneLoadError names the file and the path inside it. A failed instantiation destroys
 // its partial tree before the batch closes: none of its objects ever gets a callback.
 //
-// Limits: main thread only. Templates are parsed once per path and cached until
-// ClearTemplateCache; the cache is per engine. A template that includes itself (directly or
-// through others) is an error. Building into a live scene during a frame is fine; the partial
-// tree of a failed build is destroyed at once (it never woke, so nothing else holds it).
+// Templates are compiled once per file name as spelt: every key, component type and field value
+// is checked and read into a plan (objects, components with their factories, field setters with
+// values already read, references still to resolve) that each instance replays without looking
+// at the JSON again. The errors are those a read would give, found at the first compile; a
+// template that failed to compile fails every instantiation with the same error (a file that
+// cannot be opened or parsed is tried again on the next request).
+//
+// Limits: main thread only. Parsed templates (per normalised path) and plans are cached until
+// ClearTemplateCache; the caches are per engine and do not notice files changing. A template
+// that includes itself (directly or through others) is an error. Building into a live scene
+// during a frame is fine; the partial tree of a failed build is destroyed at once (it never
+// woke, so nothing else holds it).
 
 #include <nlohmann/json.hpp>
 
@@ -49,6 +57,8 @@ namespace engine {
 
 namespace detail {
 class Build;
+class Compiler;
+struct TemplatePlan;
 }
 
 // An incremental scene build, for loading over several frames (SceneManager).
@@ -103,7 +113,10 @@ public:
 
     // The parsed template (cached). Throws SceneLoadError when it cannot be read or parsed.
     std::shared_ptr<const nlohmann::json> GetTemplate(std::string_view file);
-    void ClearTemplateCache() { templates_.clear(); }
+    void ClearTemplateCache() {
+        templates_.clear();
+        plans_.clear();
+    }
 
     // Runs after a template instance's tree is built and its references resolved, before any of
     // it wakes (the dependency-injection container injects here, in the reader's first hook).
@@ -121,13 +134,25 @@ public:
 
 private:
     friend class detail::Build;
+    friend class detail::Compiler;
     friend class SceneBuild;
     void RunCreatedHooks(GameObject& root);
     void RunSceneBuiltHooks(Scene& scene);
+    // The plan of `file` (compiled on the first request; a failed one holds its error).
+    // `includingCtx`: the "template" key of the including declaration while compiling another
+    // template, where a loop is reported.
+    std::shared_ptr<const detail::TemplatePlan> CompileTemplate(std::string_view file, const ReadContext* includingCtx);
 
     Engine& engine_;
     const ComponentRegistry* registry_;
     std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> templates_;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // By name as spelt; looked up without making a string.
+    std::unordered_map<std::string, std::shared_ptr<const detail::TemplatePlan>, NameHash, std::equal_to<>> plans_;
+    std::vector<std::pair<std::string, std::string>> compiling_;  // (normalised, as spelt), outermost first
     std::vector<std::weak_ptr<CreatedHook>> createdHooks_;
     std::vector<std::weak_ptr<SceneBuiltHook>> sceneBuiltHooks_;
     std::vector<std::shared_ptr<void>> injectionHooks_;  // the scenes' containers (Container.h)

@@ -1,7 +1,8 @@
 #pragma once
 // TemplateRef: a field that names a template file ({"template": "templates/Bus.json"}) to be
 // instantiated later, e.g. by a spawner. Reading it checks that the file exists and parses (the
-// parsed template is cached); its content is checked when it is instantiated.
+// parsed template is cached); its content is checked when it is first instantiated, where the
+// reader compiles it once for every later instance (engine/data/SceneReader.h).
 // InstantiateSettings: overrides for the root of one instantiation.
 
 #include <optional>
@@ -49,5 +50,9 @@ template <>
 struct FieldReader<TemplateRef> {
     static void Read(const nlohmann::json& j, TemplateRef& out, const ReadContext& ctx);
 };
+
+// A file name: read once, copied to every instance of a template that holds one.
+template <>
+struct detail::IsPlainValue<TemplateRef> : std::true_type {};
 
 }  // namespace engine

@@ -116,6 +116,7 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
 // ---- lifecycle -------------------------------------------------------------------------------
 
 void Scene::OnComponentAttached(Component& c) {
+    JoinRegistries(c, RegistryMembership::Attached);
     if (!live_) return;
     GameObject& go = c.GetGameObject();
     if (batchDepth_ > 0) {
@@ -191,6 +192,7 @@ void Scene::DeactivateTree(GameObject& root) {
 void Scene::EnableComponent(Component& c) {
     if (c.enabledCalled_ || c.destroyed_ || c.GetGameObject().dying_) return;
     c.enabledCalled_ = true;
+    JoinRegistries(c, RegistryMembership::Enabled);
     Guarded(c.GetName(), "OnEnable", [&] { c.OnEnable(); });
     if (!c.started_) {
         if (c.callbacks_ & Component::kStart) {
@@ -213,6 +215,7 @@ void Scene::AddToLists(Component& c) {
 void Scene::DisableComponent(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
+    LeaveRegistries(c, RegistryMembership::Enabled);
     RemoveFromLists(c);
     Guarded(c.GetName(), "OnDisable", [&] { c.OnDisable(); });
     engine_->GetScheduler().StopAll(c);
@@ -285,7 +288,11 @@ void Scene::FreeObject(GameObject& go) {
     // Its children went before it; a parent that is not dying keeps the rest of its children.
     if (t.parent_ == nullptr || !t.parent_->GetGameObject().dying_) Unlink(t);
     t.children_.clear();
-    for (const auto& c : go.components_) RemoveFromLists(*c);
+    for (const auto& c : go.components_) {
+        RemoveFromLists(*c);
+        LeaveRegistries(*c, RegistryMembership::Enabled);
+        LeaveRegistries(*c, RegistryMembership::Attached);
+    }
     const size_t index = go.storageIndex_;
     if (index != objects_.size() - 1) {
         std::swap(objects_[index], objects_.back());
@@ -303,6 +310,8 @@ void Scene::DestroyComponentNow(Component& c) {
         engine_->GetScheduler().EndOwned(c);
     }
     RemoveFromLists(c);
+    LeaveRegistries(c, RegistryMembership::Enabled);
+    LeaveRegistries(c, RegistryMembership::Attached);
     auto& list = c.GetGameObject().components_;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
     if (it != list.end()) list.erase(it);
@@ -343,7 +352,89 @@ void Scene::Link(Transform& t, Transform* parent) {
     list.push_back(&t);
 }
 
+// ---- type registries -------------------------------------------------------------------------
+
+namespace detail {
+
+uint32_t NextRegistryTypeId() {
+    static uint32_t next = 0;
+    return next++;
+}
+
+void RegistryBase::Add(Component& c, void* typed) {
+    if (!typed || index_.contains(&c)) return;
+    index_.emplace(&c, static_cast<uint32_t>(items_.size()));
+    items_.push_back(typed);
+    owners_.push_back(&c);
+    ++live_;
+}
+
+void RegistryBase::Remove(const Component& c) {
+    const auto it = index_.find(&c);
+    if (it == index_.end()) return;
+    items_[it->second] = nullptr;
+    owners_[it->second] = nullptr;
+    index_.erase(it);
+    --live_;
+}
+
+void RegistryBase::Compact() {
+    if (live_ == items_.size()) return;
+    size_t out = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i]) continue;
+        items_[out] = items_[i];
+        owners_[out] = owners_[i];
+        index_[owners_[out]] = static_cast<uint32_t>(out);
+        ++out;
+    }
+    items_.resize(out);
+    owners_.resize(out);
+}
+
+}  // namespace detail
+
+detail::RegistryBase& Scene::AddRegistry(size_t slot, std::unique_ptr<detail::RegistryBase> registry,
+                                         RegistryMembership membership) const {
+    if (registries_.size() <= slot) registries_.resize(slot + 1);
+    detail::RegistryBase& r = *registry;
+    registries_[slot] = std::move(registry);
+    const bool enabledOnly = membership == RegistryMembership::Enabled;
+    // The one walk: what is there now, in scene order; the upkeep adds the rest.
+    VisitObjects(true, [&](const GameObject& go) {
+        for (const auto& c : go.components_)
+            if (!enabledOnly || c->enabledCalled_) r.Add(*c, r.Cast(*c));
+        return true;
+    });
+    const auto m = static_cast<size_t>(membership);
+    registryList_[m].push_back(&r);
+    registryMatch_[m].clear();
+    return r;
+}
+
+const std::vector<detail::RegistryBase*>& Scene::RegistriesFor(Component& c, RegistryMembership membership) {
+    auto& cache = registryMatch_[static_cast<size_t>(membership)];
+    const std::type_info* type = &typeid(c);
+    if (auto it = cache.find(type); it != cache.end()) return it->second;
+    std::vector<detail::RegistryBase*> matching;
+    for (detail::RegistryBase* r : registryList_[static_cast<size_t>(membership)])
+        if (r->Cast(c)) matching.push_back(r);
+    return cache.emplace(type, std::move(matching)).first->second;
+}
+
+void Scene::JoinRegistries(Component& c, RegistryMembership membership) {
+    if (registryList_[static_cast<size_t>(membership)].empty()) return;
+    for (detail::RegistryBase* r : RegistriesFor(c, membership)) r->Add(c, r->Cast(c));
+}
+
+void Scene::LeaveRegistries(Component& c, RegistryMembership membership) {
+    if (registryList_[static_cast<size_t>(membership)].empty()) return;
+    for (detail::RegistryBase* r : RegistriesFor(c, membership)) r->Remove(c);
+}
+
 void Scene::CompactLists() {
+    for (const auto& list : registryList_)
+        for (detail::RegistryBase* r : list) r->Compact();
     if (!listsDirty_) return;
     listsDirty_ = false;
     for (int k = 0; k < 3; ++k) {

@@ -7,9 +7,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/TypeRegistry.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -40,12 +43,16 @@ public:
     std::vector<GameObject*> GetRootGameObjects() const;
     size_t ObjectCount() const { return objects_.size(); }
 
-    // Scene order: every object, roots in order, depth first.
+    // Scene order: every object, roots in order, depth first. Costs the whole scene: per-frame
+    // code asks a Registry instead.
     template <typename F>
     void VisitObjects(bool includeInactive, F&& visit) const {
+        ++sceneWalks_;
         for (Transform* root : Roots())
             if (!root->GetGameObject().VisitDepthFirst(includeInactive, visit)) return;
     }
+    // Finds by type walk the scene (a dynamic_cast per component): per-frame code reads a
+    // Registry<T>() instead.
     template <typename T>
     T* FindObjectOfType(bool includeInactive = false) const {
         T* found = nullptr;
@@ -65,6 +72,15 @@ public:
         });
         return out;
     }
+    // The live instances of T in this scene (engine/scene/TypeRegistry.h): enabled ones, or every
+    // attached one. Made on the first request with one walk of the scene and kept up to date from
+    // then on, so every later request costs an index. The registry lives as long as the scene.
+    template <typename T>
+    const TypeRegistry<T>& Registry(RegistryMembership membership = RegistryMembership::Enabled) const;
+    // Whole-scene walks so far (finds by type, name or tag, broadcasts, new registries); for
+    // tests that check that a path does not search the scene.
+    uint64_t SceneWalkCount() const { return sceneWalks_; }
+
     // An active object by name, or by path from a root ("World/Kiosk/Queue").
     GameObject* Find(std::string_view nameOrPath) const;
     // Any object (inactive too) by path from a root.
@@ -120,6 +136,12 @@ private:
         if (rootHoles_) Transform::CloseHoles(roots_, rootHoles_);
         return roots_;
     }
+    // Type registries.
+    detail::RegistryBase& AddRegistry(size_t slot, std::unique_ptr<detail::RegistryBase> registry,
+                                      RegistryMembership membership) const;
+    void JoinRegistries(Component& c, RegistryMembership membership);
+    void LeaveRegistries(Component& c, RegistryMembership membership);
+    const std::vector<detail::RegistryBase*>& RegistriesFor(Component& c, RegistryMembership membership);
 
     // Frame phases (called by the engine).
     void RunStarts();
@@ -152,6 +174,20 @@ private:
     };
     std::vector<TimedDestroy> timedDestroys_;
     std::unique_ptr<Container> container_;
+    // Registries by slot (type id * 2 + membership); the made ones per membership; per dynamic
+    // type, the registries its instances belong to (cleared when a registry is added).
+    mutable std::vector<std::unique_ptr<detail::RegistryBase>> registries_;
+    mutable std::vector<detail::RegistryBase*> registryList_[2];
+    mutable std::unordered_map<const std::type_info*, std::vector<detail::RegistryBase*>> registryMatch_[2];
+    mutable uint64_t sceneWalks_ = 0;
 };
+
+template <typename T>
+const TypeRegistry<T>& Scene::Registry(RegistryMembership membership) const {
+    const size_t slot = static_cast<size_t>(detail::RegistryTypeId<T>()) * 2 + static_cast<size_t>(membership);
+    if (slot < registries_.size() && registries_[slot])
+        return static_cast<const TypeRegistry<T>&>(*registries_[slot]);
+    return static_cast<const TypeRegistry<T>&>(AddRegistry(slot, std::make_unique<TypeRegistry<T>>(), membership));
+}
 
 }  // namespace engine

@@ -38,15 +38,49 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
 }
 
 glm::vec3 Transform::GetLocalEulerAngles() const { return QuatToEuler(localRotation_); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
-
-glm::mat4 Transform::LocalToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+    localRotation_ = EulerToQuat(degrees);
+    Invalidate();
 }
 
-glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+void Transform::Invalidate() {
+    if (dirty_) return;
+    dirty_ = true;
+    for (Transform* child : children_)
+        if (child) child->Invalidate();  // holes left by unlinking are null
+}
+
+void Transform::UpdateWorld() const {
+    if (!dirty_) return;
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1.0f), localScale_);
+    if (parent_) {
+        parent_->UpdateWorld();
+        world_ = parent_->world_ * local;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        lossyScale_ = parent_->lossyScale_ * localScale_;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+        lossyScale_ = localScale_;
+    }
+    inverseValid_ = false;
+    dirty_ = false;
+}
+
+glm::mat4 Transform::LocalToWorldMatrix() const {
+    UpdateWorld();
+    return world_;
+}
+
+glm::mat4 Transform::WorldToLocalMatrix() const {
+    UpdateWorld();
+    if (!inverseValid_) {
+        worldInverse_ = glm::inverse(world_);
+        inverseValid_ = true;
+    }
+    return worldInverse_;
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
     return glm::vec3(LocalToWorldMatrix() * glm::vec4(local, 1.0f));
@@ -56,25 +90,34 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
     return glm::vec3(WorldToLocalMatrix() * glm::vec4(world, 1.0f));
 }
 
-glm::vec3 Transform::GetPosition() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+glm::vec3 Transform::GetPosition() const {
+    if (!parent_) return localPosition_;
+    // The parent's matrix times the local position: what the uncached walk computed.
+    parent_->UpdateWorld();
+    return glm::vec3(parent_->world_ * glm::vec4(localPosition_, 1.0f));
+}
 
 void Transform::SetPosition(const glm::vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Invalidate();
 }
 
 glm::quat Transform::GetRotation() const {
-    return parent_ ? parent_->GetRotation() * localRotation_ : localRotation_;
+    UpdateWorld();
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->GetRotation()) * q : q);
+    Invalidate();
 }
 
 glm::vec3 Transform::GetEulerAngles() const { return QuatToEuler(GetRotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
 
 glm::vec3 Transform::GetLossyScale() const {
-    return parent_ ? parent_->GetLossyScale() * localScale_ : localScale_;
+    UpdateWorld();
+    return lossyScale_;
 }
 
 void Transform::LookAt(const glm::vec3& worldPoint) {
@@ -141,6 +184,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Scene& scene = go.GetScene();
     scene.Unlink(*this);
     scene.Link(*this, parent);
+    Invalidate();  // a new chain above: this subtree's world values are stale
 
     if (worldPositionStays) {
         SetPosition(worldPos);
@@ -149,6 +193,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x,
                                 ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
                                 ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
+        Invalidate();
     }
 
     const bool wasActive = go.ActiveInHierarchy();

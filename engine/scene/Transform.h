@@ -2,6 +2,9 @@
 // Transform: position, rotation and scale of a GameObject, relative to its parent, and the object
 // tree (parent, children in sibling order). Every GameObject has exactly one, made with it.
 // Angles are in degrees; Euler angles apply z, then x, then y (roll, pitch, yaw).
+// World values (matrix, rotation, lossy scale, inverse) are cached: a read costs O(1) while nothing
+// above it changed. Changing a local value or the parent marks the transform and its descendants
+// stale; the next read recomputes along the chain, with the same arithmetic as an uncached walk.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -17,13 +20,22 @@ class Transform final : public Component {
 public:
     // Local (relative to the parent).
     glm::vec3 GetLocalPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        Invalidate();
+    }
     glm::quat GetLocalRotation() const { return localRotation_; }
-    void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const glm::quat& q) {
+        localRotation_ = glm::normalize(q);
+        Invalidate();
+    }
     glm::vec3 GetLocalEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
     glm::vec3 GetLocalScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        Invalidate();
+    }
 
     // World.
     glm::vec3 GetPosition() const;
@@ -48,6 +60,8 @@ public:
     glm::vec3 InverseTransformDirection(const glm::vec3& world) const {
         return glm::inverse(GetRotation()) * world;
     }
+    // False while the cached world values are stale (for tests of the cache).
+    bool HasCachedWorld() const { return !dirty_; }
 
     // Tree.
     Transform* GetParent() const { return parent_; }
@@ -89,6 +103,11 @@ private:
     static void CloseHoles(std::vector<Transform*>& list, size_t& holes);
     std::vector<Transform*>& SiblingList();  // as stored: may hold holes
     size_t& SiblingHoles();
+    // Marks this transform and its descendants stale. A stale transform's descendants are all
+    // stale (a read makes the whole chain above it fresh), so the walk stops at a stale one.
+    void Invalidate();
+    // Recomputes the world values of the chain down to this transform where they are stale.
+    void UpdateWorld() const;
 
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -97,6 +116,14 @@ private:
     mutable std::vector<Transform*> children_;  // sibling order, with childHoles_ holes
     mutable size_t childHoles_ = 0;
     size_t siblingIndex_ = 0;               // place in the stored sibling list
+
+    // The cache of world values, valid while !dirty_ (the inverse while inverseValid_ too).
+    mutable glm::mat4 world_{1.0f};
+    mutable glm::mat4 worldInverse_{1.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 lossyScale_{1.0f};
+    mutable bool dirty_ = true;
+    mutable bool inverseValid_ = false;
 };
 
 // Quaternion for Euler angles in degrees (z, then x, then y).

@@ -165,6 +165,38 @@ TEST(MainRefs, GetRefSearchesUntilFoundThenKeepsTheFirstInstance) {
     EXPECT_EQ(user->GetRef<SystemA>(), first) << "a derived class answers for its base";
 }
 
+TEST(MainRefs, AMissCostsNoSearchAndASystemThatAppearsLaterIsStillFound) {
+    Fixture f(0);
+    Listener* user = f.Add<Listener>("User");
+    Listener* other = f.Add<Listener>("Other");
+    Scene& scene = f.GoLive();
+    EXPECT_EQ(user->GetRef<SystemB>(), nullptr);
+    const uint64_t walks = scene.SceneWalkCount();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(user->GetRef<SystemB>(), nullptr);
+        EXPECT_EQ(other->GetRef<SystemB>(), nullptr);
+        f.engine.Tick(0.02);
+    }
+    EXPECT_EQ(scene.SceneWalkCount(), walks) << "an absent system is not searched for on every call";
+
+    // Gone before anyone asked: not found.
+    GameObject* early = scene.CreateGameObject("Early");
+    early->SetActive(false);
+    early->AddComponent<SystemB>();
+    Destroy(early);
+    f.engine.Tick(0.02);
+    EXPECT_EQ(user->GetRef<SystemB>(), nullptr) << "a destroyed system is not found";
+
+    // Appears later, on an inactive object: found by the next call of every user.
+    GameObject* hidden = scene.CreateGameObject("Hidden");
+    hidden->SetActive(false);
+    auto* late = hidden->AddComponent<SystemB>();
+    EXPECT_EQ(user->GetRef<SystemB>(), late);
+    EXPECT_EQ(other->GetRef<SystemB>(), late);
+    EXPECT_EQ(user->GetRef<SystemA>(), late) << "a derived class answers for its base";
+    EXPECT_EQ(scene.SceneWalkCount(), walks + 1) << "one walk: the registry of SystemA, made on its first miss";
+}
+
 TEST(MainRefs, PostStartAtTheEndOfTheFirstFrameDelayStartAfterATenthOfASecond) {
     Fixture f(0);
     f.Add<Listener>("L");

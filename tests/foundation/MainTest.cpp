@@ -1,6 +1,8 @@
 // The game root: camera alignment, delayed actions, scene and navigation queries, child lookup.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/scene/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/data/ComponentRegistry.h"
@@ -350,6 +352,58 @@ TEST(MainCircle, TheNearestFreeVisiblePointOnTheMesh) {
     f.engine.Tick(0.02);
     p = f.main->GetAgentCirclePosition(*f.target, 2, *f.unit, 0.5f, quarter);
     EXPECT_NEAR(p.x, 2, 1e-4);
+}
+
+TEST(MainCircle, ClaimsOfEnabledUnitsCountAndAQueryNeverSearchesTheScene) {
+    CircleFixture f;
+    const float quarter = 2.0f * glm::pi<float>() / 2.0f;
+    auto claim = [&](const char* name, glm::vec3 point) {
+        auto* u = f.scene.CreateGameObject(name)->AddComponent<CircleUnit>();
+        u->target = f.target;
+        u->point = point;
+        return u;
+    };
+    // Units elsewhere in the park, around other targets.
+    Transform* elsewhere = &f.scene.CreateGameObject("Elsewhere")->GetTransform();
+    for (int i = 0; i < 20; ++i) claim("Far", {2, 0, 0})->target = elsewhere;
+    CircleUnit* east = claim("East", {2.05f, 0, 0});
+    glm::vec3 p = f.main->GetAgentCirclePosition(*f.target, 2, *f.unit, 0.5f, quarter);
+    EXPECT_NEAR(p.x, 0, 1e-4) << "east is taken";
+    const uint64_t walks = f.scene.SceneWalkCount();
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        float expectedX;
+        float expectedAbsZ;
+    };
+    CircleUnit* north = nullptr;
+    const Step steps[] = {
+        {"a disabled unit claims nothing", [&] { east->SetEnabled(false); }, 2, 0},
+        {"enabled again", [&] { east->SetEnabled(true); }, 0, 2},
+        {"a unit made after the first query counts",
+         [&] {
+             north = claim("North", {0, 0, 2});
+             claim("South", {0, 0, -2});
+         },
+         -2, 0},
+        {"a unit on an inactive object claims nothing", [&] { north->GetGameObject().SetActive(false); }, 0, 2},
+        {"a destroyed unit claims nothing",
+         [&] {
+             Destroy(&east->GetGameObject());
+             f.engine.Tick(0.02);
+         },
+         2, 0},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (int i = 0; i < 3; ++i) {
+            p = f.main->GetAgentCirclePosition(*f.target, 2, *f.unit, 0.5f, quarter);
+            EXPECT_NEAR(p.x, step.expectedX, 1e-4) << step.what;
+            EXPECT_NEAR(std::abs(p.z), step.expectedAbsZ, 1e-4) << step.what;
+        }
+    }
+    EXPECT_EQ(f.scene.SceneWalkCount(), walks) << "queries read the scene's registry of units";
 }
 
 TEST(MainCircle, PointsBehindObstaclesAreAvoidedUnlessAllAre) {
