@@ -40,16 +40,21 @@ inline void WriteByHand(const std::string& bytes, const std::filesystem::path& t
     SyncDirectory(target.parent_path());
 }
 
-// Console output plus the real time per iteration of each benchmark, by function name (the
-// median when run with --benchmark_repetitions).
+// Console output (without colour, so that the ratio lines printed after it read alike) plus the
+// real time per iteration of each benchmark, by function name and, for a run with arguments, by
+// full name ("BM_X/1000"); the median when run with --benchmark_repetitions.
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
+    TimesReporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median) times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (!run.run_name.args.empty())
+                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
         }
     }
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Engine.h"
 
@@ -124,20 +125,6 @@ void BM_RoutinePhase(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kResumedPerFrame);
 }
 
-// Console output plus the real time per iteration of each run by its full name ("BM_X/1000"; the
-// median when run with --benchmark_repetitions).
-class SizedTimesReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-        }
-    }
-};
 
 }  // namespace
 
@@ -164,7 +151,7 @@ BENCHMARK(BM_RoutinePhase)
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SizedTimesReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto per = [&](const std::string& name, int n) {

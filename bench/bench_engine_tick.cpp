@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/scene/Engine.h"
 
 namespace {
@@ -31,8 +32,6 @@ struct World {
     }
 };
 
-double g_tickNs = 0, g_loopNs = 0;
-
 void BM_EngineTick(benchmark::State& state) {
     World world;
     for (auto _ : state) world.engine.Tick(0.0);  // no physics step: frame updates only
@@ -46,17 +45,6 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kComponents);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_name.function_name == "BM_EngineTick") g_tickNs = r.GetAdjustedRealTime();
-            if (r.run_name.function_name == "BM_PlainVirtualLoop") g_loopNs = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 BENCHMARK(BM_EngineTick);
@@ -64,9 +52,12 @@ BENCHMARK(BM_PlainVirtualLoop);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_loopNs > 0) std::printf("Engine::Tick / plain virtual loop: %.2fx (goal <= 2x)\n", g_tickNs / g_loopNs);
     benchmark::Shutdown();
+    const auto& t = reporter.times;
+    if (t.count("BM_EngineTick") && t.count("BM_PlainVirtualLoop") && t.at("BM_PlainVirtualLoop") > 0)
+        std::printf("Engine::Tick / plain virtual loop: %.2fx (goal <= 2x)\n",
+                    t.at("BM_EngineTick") / t.at("BM_PlainVirtualLoop"));
     return 0;
 }
