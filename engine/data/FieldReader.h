@@ -43,14 +43,14 @@
 // ctx.Env().contentDir and ctx.Env().reader give a reader the content folder and the scene
 // reader (for files it names); ctx.Defer runs work once the whole tree exists.
 //
-// Compiled values (templates): a template is read once into setters (FieldTable<T>::Compile,
-// CompileValue<M>) that each instance replays with no JSON in between. Values without
-// references (numbers, strings, vectors of them, assets, template names, ...) are read once and
-// copied; references keep their parsed text and resolve per instance; records, vectors, maps,
-// optionals and shared objects of non-asset types are compiled member by member, so every
-// instance gets objects of its own. A reader of your own runs once per template value into a
-// default-made value that is then copied to each instance, so it must set the whole value; if
-// it reads references (ctx.Defer), it runs again for each instance instead.
+// Compiled values (scene and template files): a file is read once into setters
+// (FieldTable<T>::Compile, CompileValue<M>) that each instance replays with no JSON in between.
+// Values without references (numbers, strings, vectors of them, assets, template names, ...) are
+// read once and copied; references keep their parsed text and resolve per instance; records,
+// vectors, maps, optionals and shared objects of non-asset types are compiled member by member,
+// so every instance gets objects of its own. A reader of your own runs once per value in a file
+// into a default-made value that is then copied to each instance, so it must set the whole
+// value; if it reads references (ctx.Defer), it runs again for each instance instead.
 
 #include <nlohmann/json.hpp>
 #include <tsl/ordered_map.h>
