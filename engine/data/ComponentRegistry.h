@@ -43,13 +43,12 @@ struct ComponentType {
     std::function<Component*(GameObject&)> create;
     // True when a component is of this type or derives from it.
     std::function<bool(const Component&)> matches;
-    // Reads a component declaration's fields (every key but "type" and "enabled").
-    std::function<void(Component&, const nlohmann::json&, const ReadContext&)> read;
     std::vector<std::string> fields;  // described field names, in order
     // Fills the fields the type declares with a static Inject (Container.h); empty when none.
     std::function<bool(Component&, Container&)> inject;
-    // Reads a declaration's fields once, failing as `read` would; the result sets them on each
-    // new component of this type (compiled templates, engine/data/SceneReader.h).
+    // Reads a declaration's fields (every key but "type" and "enabled") once; the result sets
+    // them on each new component of this type (compiled scenes and templates,
+    // engine/data/SceneReader.h).
     std::function<std::function<void(Component&, const ReadEnv&)>(const nlohmann::json&, const ReadContext&)> compile;
 };
 
@@ -148,7 +147,7 @@ void ComponentRegistry::Add(std::string name, D&& describe, bool creatable) {
             throw std::logic_error(fmt::format("{}: '{}' is a key of the component declaration, not a field name",
                                                name, field.name));
 
-    ComponentType type{name, typeid(T), {}, {}, {}, table->Names(), {}, {}};
+    ComponentType type{name, typeid(T), {}, {}, table->Names(), {}, {}};
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
         if (creatable) type.create = [](GameObject& go) -> Component* { return go.AddComponent<T>(); };
     } else {
@@ -162,9 +161,6 @@ void ComponentRegistry::Add(std::string name, D&& describe, bool creatable) {
         static_assert(!requires { &T::Inject; },
                       "T::Inject does not take Injections<T>& (an inherited base Inject?): give T its own static "
                       "Inject(engine::Injections<T>& i) that calls i.Inherit<Base>()");
-    type.read = [table, name](Component& c, const nlohmann::json& declaration, const ReadContext& ctx) {
-        table->ReadObject(declaration, static_cast<T&>(c), ctx, name, {"type", "enabled"});
-    };
     type.compile = [table, name](const nlohmann::json& declaration,
                                  const ReadContext& ctx) -> std::function<void(Component&, const ReadEnv&)> {
         return [setters = table->Compile(declaration, ctx, name, {"type", "enabled"})](Component& c, const ReadEnv& env) {

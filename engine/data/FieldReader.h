@@ -43,14 +43,14 @@
 // ctx.Env().contentDir and ctx.Env().reader give a reader the content folder and the scene
 // reader (for files it names); ctx.Defer runs work once the whole tree exists.
 //
-// Compiled values (templates): a template is read once into setters (FieldTable<T>::Compile,
-// CompileValue<M>) that each instance replays with no JSON in between. Values without
-// references (numbers, strings, vectors of them, assets, template names, ...) are read once and
-// copied; references keep their parsed text and resolve per instance; records, vectors, maps,
-// optionals and shared objects of non-asset types are compiled member by member, so every
-// instance gets objects of its own. A reader of your own runs once per template value into a
-// default-made value that is then copied to each instance, so it must set the whole value; if
-// it reads references (ctx.Defer), it runs again for each instance instead.
+// Compiled values (scene and template files): a file is read once into setters
+// (FieldTable<T>::Compile, CompileValue<M>) that each instance replays with no JSON in between.
+// Values without references (numbers, strings, vectors of them, assets, template names, ...) are
+// read once and copied; references keep their parsed text and resolve per instance; records,
+// vectors, maps, optionals and shared objects of non-asset types are compiled member by member,
+// so every instance gets objects of its own. A reader of your own runs once per value in a file
+// into a default-made value that is then copied to each instance, so it must set the whole
+// value; if it reads references (ctx.Defer), it runs again for each instance instead.
 
 #include <nlohmann/json.hpp>
 #include <tsl/ordered_map.h>
@@ -207,25 +207,31 @@ public:
     // `typeName` names T in messages (may be empty).
     void ReadObject(const nlohmann::json& object, T& target, const ReadContext& ctx, std::string_view typeName,
                     std::initializer_list<std::string_view> skip = {}) const {
-        if (!object.is_object()) ctx.Fail(fmt::format("expected an object, got {}", JsonKind(object)));
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const std::string& key = it.key();
-            bool skipped = false;
-            for (std::string_view s : skip) skipped = skipped || key == s;
-            if (skipped) continue;
-            const ReadContext fieldCtx = ctx.Member(key);
-            const Field* field = Find(key);
-            if (!field) FailUnknown(fieldCtx, typeName);
-            field->read(target, it.value(), fieldCtx);
-        }
+        ForEachMember(object, ctx, typeName, skip,
+                      [&](const Field& field, const nlohmann::json& value, const ReadContext& fieldCtx) {
+                          field.read(target, value, fieldCtx);
+                      });
     }
 
     // What ReadObject does, done once: the setters of the members of `object`, in its order.
     // Fails with the messages ReadObject gives.
     std::vector<Setter> Compile(const nlohmann::json& object, const ReadContext& ctx, std::string_view typeName,
                                 std::initializer_list<std::string_view> skip = {}) const {
-        if (!object.is_object()) ctx.Fail(fmt::format("expected an object, got {}", JsonKind(object)));
         std::vector<Setter> out;
+        ForEachMember(object, ctx, typeName, skip,
+                      [&](const Field& field, const nlohmann::json& value, const ReadContext& fieldCtx) {
+                          out.push_back(field.compile(value, fieldCtx));
+                      });
+        return out;
+    }
+
+private:
+    // Calls visit(field, value, fieldCtx) for the members of `object` in its order, but those in
+    // `skip`; a member that names no field fails, naming the known ones.
+    template <typename Visit>
+    void ForEachMember(const nlohmann::json& object, const ReadContext& ctx, std::string_view typeName,
+                       std::initializer_list<std::string_view> skip, Visit&& visit) const {
+        if (!object.is_object()) ctx.Fail(fmt::format("expected an object, got {}", JsonKind(object)));
         for (auto it = object.begin(); it != object.end(); ++it) {
             const std::string& key = it.key();
             bool skipped = false;
@@ -234,12 +240,10 @@ public:
             const ReadContext fieldCtx = ctx.Member(key);
             const Field* field = Find(key);
             if (!field) FailUnknown(fieldCtx, typeName);
-            out.push_back(field->compile(it.value(), fieldCtx));
+            visit(*field, it.value(), fieldCtx);
         }
-        return out;
     }
 
-private:
     [[noreturn]] void FailUnknown(const ReadContext& fieldCtx, std::string_view typeName) const {
         std::string known;
         for (const Field& f : fields_) known += (known.empty() ? "" : ", ") + f.name;

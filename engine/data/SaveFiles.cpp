@@ -508,11 +508,8 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, void* context, 
         }
         // The text stays in the cache: do not keep the writer's room for growth with it.
         if (fresh.text.capacity() - fresh.text.size() > fresh.text.size() / 4 + 4096) fresh.text.shrink_to_fit();
-    } catch (const std::exception& e) {
-        ReportSaveFailure(key, file, e.what());
-        return false;
     } catch (...) {
-        ReportSaveFailure(key, file, "an unknown exception");
+        ReportSaveFailure(key, file);
         return false;
     }
 
@@ -637,8 +634,15 @@ const nlohmann::json* SaveFiles::Find(std::string_view key, std::string_view fil
     return &*entry->value;
 }
 
-void SaveFiles::ReportSaveFailure(std::string_view key, std::string_view file, std::string_view what) {
+void SaveFiles::ReportSaveFailure(std::string_view key, std::string_view file) {
     if (!CheckName(file)) return;  // the refusal says enough, and the name may not be printable
+    std::string what = "an unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
     Log::Error("SaveFiles: could not save \"{}\" in {}: {}", key, FilePath(file).string(), what);
 }
 

@@ -78,11 +78,8 @@ public:
             nlohmann::json json;
             try {
                 json = value;
-            } catch (const std::exception& e) {
-                ReportSaveFailure(key, file, e.what());
-                return false;
             } catch (...) {
-                ReportSaveFailure(key, file, "an unknown exception");
+                ReportSaveFailure(key, file);
                 return false;
             }
             return SaveJson(key, std::move(json), file);
@@ -171,7 +168,8 @@ private:
     // The cached JSON under `key` (parsed now if only its text was there), or null. Valid until
     // the next SaveFiles call.
     static const nlohmann::json* Find(std::string_view key, std::string_view file);
-    static void ReportSaveFailure(std::string_view key, std::string_view file, std::string_view what);
+    // In a catch block: logs the exception being handled, of any type, as why `key` was not saved.
+    static void ReportSaveFailure(std::string_view key, std::string_view file);
     static void ReportLoadFailure(std::string_view key, std::string_view file, std::string_view type,
                                   std::string_view what);
 

@@ -68,7 +68,7 @@ namespace detail {
 class Build;
 struct TemplatePlan;
 
-// ---- compiled templates --------------------------------------------------------------------------
+// ---- compiled files (templates and scenes) ----------------------------------------------------------
 
 // The keys every object declaration may have besides its components and children, read once.
 struct CommonPlan {
@@ -119,6 +119,12 @@ struct TemplatePlan {
     }
 };
 
+// A scene file checked and read once, then replayed once into its scene over the build's steps.
+struct ScenePlan {
+    std::vector<ObjectPlan> objects;
+    size_t objectCount = 0;  // templates counted in
+};
+
 // A failure inside an included template, on its way out through the files that include it.
 struct IncludedFailure {
     std::shared_ptr<const TemplatePlan> plan;
@@ -136,18 +142,26 @@ public:
     std::unordered_set<std::string> ids;
 };
 
-// Compiles one template file (and, through the reader, the templates it includes).
+// Compiles the declarations of one file, a template or a scene (and, through the reader, the
+// templates it includes).
 class Compiler {
 public:
-    Compiler(SceneReader& reader, TemplatePlan& plan) : reader_(reader), plan_(plan) {
-        env_.file = plan.file;
+    Compiler(SceneReader& reader, std::string file) : reader_(reader) {
+        env_.file = std::move(file);
         env_.contentDir = reader.ContentDir();
         env_.registry = &reader.GetRegistry();
         env_.scope = &scope_;
         env_.reader = &reader;
     }
 
-    void Run(const nlohmann::json& doc) { plan_.root = CompileObject(doc, ReadContext(env_)); }
+    // A template file: one object declaration.
+    ObjectPlan CompileRoot(const nlohmann::json& doc) { return CompileObject(doc, ReadContext(env_)); }
+    // A scene file's "objects".
+    std::vector<ObjectPlan> CompileSceneObjects(const nlohmann::json& objects) {
+        return CompileObjects(objects, ReadContext(env_).Member("objects"));
+    }
+    // Objects compiled so far, templates counted in.
+    size_t ObjectCount() const { return objectCount_; }
 
 private:
     ObjectPlan CompileObject(const nlohmann::json& decl, const ReadContext& ctx) {
@@ -157,16 +171,21 @@ private:
         CheckKeys(decl, ctx, kObjectKeys, "an object");
         ObjectPlan out;
         if (auto it = decl.find("name"); it != decl.end()) ReadValue(*it, out.name, ctx.Member("name"));
-        ++plan_.objectCount;
+        ++objectCount_;
         out.common = CompileCommon(decl, ctx, false);
         if (auto it = decl.find("components"); it != decl.end())
             out.components = CompileComponents(*it, ctx.Member("components"));
-        if (auto it = decl.find("children"); it != decl.end()) {
-            const ReadContext list = ctx.Member("children");
-            if (!it->is_array()) list.Fail(fmt::format("expected an array of objects, got {}", JsonKind(*it)));
-            out.children.reserve(it->size());
-            for (size_t i = 0; i < it->size(); ++i) out.children.push_back(CompileObject((*it)[i], list.Element(i)));
-        }
+        if (auto it = decl.find("children"); it != decl.end())
+            out.children = CompileObjects(*it, ctx.Member("children"));
+        return out;
+    }
+
+    // An "objects" or "children" array.
+    std::vector<ObjectPlan> CompileObjects(const nlohmann::json& list, const ReadContext& ctx) {
+        if (!list.is_array()) ctx.Fail(fmt::format("expected an array of objects, got {}", JsonKind(list)));
+        std::vector<ObjectPlan> out;
+        out.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i) out.push_back(CompileObject(list[i], ctx.Element(i)));
         return out;
     }
 
@@ -181,7 +200,7 @@ private:
         out.includedFrom = ctx.Path().empty() ? env_.file : env_.file + ": " + ctx.Path();
         if (inner->fileFailed) fileCtx.Fail(SceneLoadError(inner->errorFile, inner->errorPath, inner->errorReason).what());
         if (inner->failed) throw IncludedFailure{inner, {out.includedFrom}};
-        plan_.objectCount += inner->objectCount;
+        objectCount_ += inner->objectCount;
         out.instanceOf = inner;
         out.common = CompileCommon(decl, ctx, true);  // the overrides, in the including file
         return out;
@@ -250,9 +269,9 @@ private:
     }
 
     SceneReader& reader_;
-    TemplatePlan& plan_;
     CompileScope scope_;
     ReadEnv env_;
+    size_t objectCount_ = 0;
 };
 
 // ---- builds ----------------------------------------------------------------------------------------
@@ -261,31 +280,28 @@ private:
 // per instance).
 class Scope final : public ReferenceScope {
 public:
-    Scope(Build& build, std::string file, std::shared_ptr<const nlohmann::json> doc,
-          std::shared_ptr<const TemplatePlan> plan, const Scope* parent, bool isTemplate,
-          std::vector<std::string> includedFrom);
+    Scope(Build& build, std::string file, std::shared_ptr<const TemplatePlan> plan, const Scope* parent,
+          bool isTemplate, std::vector<std::string> includedFrom);
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
     void Defer(std::function<void()> resolve) override;
     void DeferRef(ResolveRef resolve, void* target, const void* plan, const ReadEnv& env) override;
     GameObject* FindObject(std::string_view ref, std::string& why) const override;
-    void DeclareId(const std::string& id, GameObject& go, const ReadContext& ctx);
 
     Build& build;
     const Scope* parent;   // the including file's scope
     bool isTemplate;
-    std::shared_ptr<const nlohmann::json> doc;   // a scene file: kept alive while its values are read
-    std::shared_ptr<const TemplatePlan> plan;    // a template instance: kept alive while it is replayed
+    std::shared_ptr<const TemplatePlan> plan;  // a template instance: kept alive while it is replayed
     Ref<GameObject> root;  // a template instance's root
     std::unordered_map<std::string, Ref<GameObject>> ids;
     std::vector<std::string> includedFrom;  // "file: path" of the including declarations, innermost first
     ReadEnv env;
 };
 
-// One scene build or one top-level instantiation: a work stack of declarations (so a scene can
-// be built over several frames), then the deferred references. A scene file's own declarations
-// are read from its JSON; templates are replayed from their compiled plans.
+// One scene build or one top-level instantiation: a work stack of compiled declarations (so a
+// scene can be built over several frames), then the deferred references. Both a scene file and
+// the templates are replayed from their plans.
 class Build {
 public:
     Build(SceneReader& reader, Scene& scene) : reader(reader), scene(&scene) {
@@ -293,44 +309,27 @@ public:
         stack.reserve(16);
         deferred.reserve(16);
     }
-    Build(SceneReader& reader, std::unique_ptr<Scene> owned)
-        : reader(reader), scene(owned.get()), ownedScene(std::move(owned)) {}
+    Build(SceneReader& reader, std::unique_ptr<Scene> owned, std::unique_ptr<const ScenePlan> plan)
+        : reader(reader), scene(owned.get()), ownedScene(std::move(owned)), scenePlan(std::move(plan)) {}
 
-    Scope& NewScope(std::string file, std::shared_ptr<const nlohmann::json> doc, std::shared_ptr<const TemplatePlan> plan,
-                    const Scope* parent, bool isTemplate, std::vector<std::string> includedFrom) {
-        return scopes.emplace_back(*this, std::move(file), std::move(doc), std::move(plan), parent, isTemplate,
+    Scope& NewScope(std::string file, std::shared_ptr<const TemplatePlan> plan, const Scope* parent,
+                    bool isTemplate, std::vector<std::string> includedFrom) {
+        return scopes.emplace_back(*this, std::move(file), std::move(plan), parent, isTemplate,
                                    std::move(includedFrom));
     }
 
-    // Queues the declarations of `list` (an "objects" or "children" array) under `parent`.
-    void PushObjects(const nlohmann::json& list, const ReadContext& ctx, Scope& scope, Transform* parent) {
-        if (!list.is_array()) ctx.Fail(fmt::format("expected an array of objects, got {}", JsonKind(list)));
-        for (size_t i = list.size(); i-- > 0;) stack.push_back({&list[i], nullptr, ctx.Element(i).Path(), &scope, parent});
+    // Queues `objects` (a scene's roots or an object's children) under `parent`, first on top.
+    void PushObjects(const std::vector<ObjectPlan>& objects, Scope& scope, Transform* parent) {
+        for (size_t i = objects.size(); i-- > 0;) stack.push_back({&objects[i], &scope, parent});
     }
 
-    // Makes one declared object of a scene file (an instance: its root) with its components;
-    // queues its children.
-    GameObject& BuildObject(const nlohmann::json& decl, const ReadContext& ctx, Scope& scope, Transform* parent) {
-        if (!decl.is_object())
-            ctx.Fail(fmt::format(R"(expected an object declaration {{"name": ...}}, got {})", JsonKind(decl)));
-        if (decl.contains("template")) return BuildInstance(decl, ctx, scope, parent);
-        CheckKeys(decl, ctx, kObjectKeys, "an object");
-        std::string name = "GameObject";
-        if (auto it = decl.find("name"); it != decl.end()) ReadValue(*it, name, ctx.Member("name"));
-        GameObject& go = NewObject(std::move(name), scope, parent);
-        ApplyCommon(decl, ctx, scope, go, false);
-        if (auto it = decl.find("components"); it != decl.end()) AddComponents(*it, ctx.Member("components"), go);
-        if (auto it = decl.find("children"); it != decl.end())
-            PushObjects(*it, ctx.Member("children"), scope, &go.GetTransform());
-        return go;
-    }
-
-    // Makes one object of a compiled template (an instance: its root); queues its children.
+    // Makes one compiled object (an instance: its root) with its components; queues its children.
     GameObject& ReplayObject(const ObjectPlan& plan, Scope& scope, Transform* parent) {
         if (plan.instanceOf) {
             std::vector<std::string> includedFrom{plan.includedFrom};
             includedFrom.insert(includedFrom.end(), scope.includedFrom.begin(), scope.includedFrom.end());
-            Scope& inner = NewScope(plan.instanceOf->file, nullptr, plan.instanceOf, &scope, true, std::move(includedFrom));
+            Scope& inner =
+                NewScope(plan.instanceOf->file, plan.instanceOf, &scope, true, std::move(includedFrom));
             GameObject& go = ReplayObject(plan.instanceOf->root, inner, parent);
             if (!inner.root) inner.root = Ref<GameObject>(&go);
             ApplyPlan(plan.common, scope, go);  // the overrides, in the including file
@@ -348,20 +347,16 @@ public:
             if (c.enabled) component->SetEnabled(*c.enabled);
             c.set(*component, scope.env);
         }
-        for (size_t i = plan.children.size(); i-- > 0;)
-            stack.push_back({nullptr, &plan.children[i], {}, &scope, &go.GetTransform()});
+        PushObjects(plan.children, scope, &go.GetTransform());
         return go;
     }
 
-    // Builds up to `maxObjects` queued declarations; true when none is left.
+    // Builds up to `maxObjects` queued objects; true when none is left.
     bool Step(size_t maxObjects) {
         for (size_t n = 0; n < maxObjects && !stack.empty(); ++n) {
-            Work work = std::move(stack.back());
+            const Work work = stack.back();
             stack.pop_back();
-            if (work.plan)
-                ReplayObject(*work.plan, *work.scope, work.parent);
-            else
-                BuildObject(*work.decl, ReadContext(work.scope->env, std::move(work.path)), *work.scope, work.parent);
+            ReplayObject(*work.plan, *work.scope, work.parent);
         }
         return stack.empty();
     }
@@ -377,32 +372,17 @@ public:
         deferred.clear();
     }
 
-    // Objects that `decl` makes, templates counted in (for progress; errors are left to the build).
-    size_t CountObjects(const nlohmann::json& decl) {
-        if (!decl.is_object()) return 1;
-        if (auto t = decl.find("template"); t != decl.end()) {
-            if (!t->is_string() || t->get_ref<const std::string&>().empty()) return 1;
-            const std::shared_ptr<const TemplatePlan> plan = reader.CompileTemplate(t->get<std::string>(), nullptr);
-            return plan->failed ? 1 : plan->objectCount;
-        }
-        size_t n = 1;
-        if (auto c = decl.find("children"); c != decl.end() && c->is_array())
-            for (const auto& child : *c) n += CountObjects(child);
-        return n;
-    }
-
     struct Work {
-        const nlohmann::json* decl;  // a scene file's declaration, or
-        const ObjectPlan* plan;      // an object of a compiled template
-        std::string path;
+        const ObjectPlan* plan;
         Scope* scope;
         Transform* parent;  // an object of this build's scene, or the caller's parent
     };
 
     SceneReader& reader;
     Scene* scene;
-    std::unique_ptr<Scene> ownedScene;  // a scene build's scene until it is handed over
-    std::list<Scope> scopes;            // stable addresses: contexts point into them
+    std::unique_ptr<Scene> ownedScene;           // a scene build's scene until it is handed over
+    std::unique_ptr<const ScenePlan> scenePlan;  // a scene build: what it replays
+    std::list<Scope> scopes;                     // stable addresses: contexts point into them
     std::vector<Work> stack;
     // Work that waits for the whole tree, in order: closures, or compiled references.
     struct Deferred {
@@ -427,25 +407,6 @@ private:
         return go;
     }
 
-    // An instance declared in a scene file: the compiled template, then the declaration's overrides.
-    GameObject& BuildInstance(const nlohmann::json& decl, const ReadContext& ctx, Scope& scope, Transform* parent) {
-        CheckKeys(decl, ctx, kInstanceKeys, "a template instance");
-        const ReadContext fileCtx = ctx.Member("template");
-        std::string file;
-        ReadValue(decl.at("template"), file, fileCtx);
-        if (file.empty()) fileCtx.Fail("expected a template file name");
-        const std::shared_ptr<const TemplatePlan> plan = reader.CompileTemplate(file, nullptr);
-        std::vector<std::string> includedFrom{ctx.Path().empty() ? scope.env.file : scope.env.file + ": " + ctx.Path()};
-        includedFrom.insert(includedFrom.end(), scope.includedFrom.begin(), scope.includedFrom.end());
-        if (plan->fileFailed) fileCtx.Fail(SceneLoadError(plan->errorFile, plan->errorPath, plan->errorReason).what());
-        if (plan->failed) plan->Throw(includedFrom);
-        Scope& inner = NewScope(file, nullptr, plan, &scope, true, std::move(includedFrom));
-        GameObject& go = ReplayObject(plan->root, inner, parent);
-        if (!inner.root) inner.root = Ref<GameObject>(&go);
-        ApplyCommon(decl, ctx, scope, go, true);  // the overrides, in the including file
-        return go;
-    }
-
     // The checked keys of a compiled declaration; ids go to `idScope` (the declaring file's).
     static void ApplyPlan(const CommonPlan& p, Scope& idScope, GameObject& go) {
         if (p.name) go.name = *p.name;
@@ -458,92 +419,13 @@ private:
         if (p.active) go.SetActive(*p.active);
         if (p.id) idScope.ids.emplace(*p.id, Ref<GameObject>(&go));
     }
-
-    void ApplyCommon(const nlohmann::json& decl, const ReadContext& ctx, Scope& idScope, GameObject& go,
-                     bool applyName) {
-        if (auto it = decl.find("name"); applyName && it != decl.end()) ReadValue(*it, go.name, ctx.Member("name"));
-        if (auto it = decl.find("tag"); it != decl.end()) ReadValue(*it, go.tag, ctx.Member("tag"));
-        if (auto it = decl.find("layer"); it != decl.end()) {
-            int layer = 0;
-            ReadValue(*it, layer, ctx.Member("layer"));
-            if (layer < 0 || layer > 31) ctx.Member("layer").Fail(fmt::format("expected a layer in [0, 31], got {}", layer));
-            go.layer = layer;
-        }
-        if (auto it = decl.find("transform"); it != decl.end())
-            ApplyTransform(*it, ctx.Member("transform"), go.GetTransform());
-        if (auto it = decl.find("active"); it != decl.end()) {
-            bool active = true;
-            ReadValue(*it, active, ctx.Member("active"));
-            go.SetActive(active);
-        }
-        if (auto it = decl.find("id"); it != decl.end()) {
-            std::string id;
-            ReadValue(*it, id, ctx.Member("id"));
-            idScope.DeclareId(id, go, ctx.Member("id"));
-        }
-    }
-
-    static void ApplyTransform(const nlohmann::json& t, const ReadContext& ctx, Transform& transform) {
-        if (!t.is_object())
-            ctx.Fail(fmt::format(R"(expected {{"position": [x, y, z], "rotation": [x, y, z], "scale": [x, y, z]}}, got {})",
-                                 JsonKind(t)));
-        CheckKeys(t, ctx, kTransformKeys, "a transform");
-        glm::vec3 v{0.0f};
-        if (auto it = t.find("position"); it != t.end()) {
-            ReadValue(*it, v, ctx.Member("position"));
-            transform.SetLocalPosition(v);
-        }
-        if (auto it = t.find("rotation"); it != t.end()) {
-            ReadValue(*it, v, ctx.Member("rotation"));
-            transform.SetLocalEulerAngles(v);
-        }
-        if (auto it = t.find("scale"); it != t.end()) {
-            ReadValue(*it, v, ctx.Member("scale"));
-            transform.SetLocalScale(v);
-        }
-    }
-
-    void AddComponents(const nlohmann::json& list, const ReadContext& ctx, GameObject& go) {
-        if (!list.is_array()) ctx.Fail(fmt::format("expected an array of components, got {}", JsonKind(list)));
-        const ComponentRegistry& registry = reader.GetRegistry();
-        for (size_t i = 0; i < list.size(); ++i) {
-            const nlohmann::json& decl = list[i];
-            const ReadContext cctx = ctx.Element(i);
-            if (!decl.is_object())
-                cctx.Fail(fmt::format(R"(expected a component {{"type": name, ...}}, got {})", JsonKind(decl)));
-            const auto typeIt = decl.find("type");
-            if (typeIt == decl.end()) cctx.Fail(R"(a component needs a "type")");
-            std::string typeName;
-            ReadValue(*typeIt, typeName, cctx.Member("type"));
-            const ComponentType* type = registry.Find(typeName);
-            if (!type) cctx.Member("type").Fail(fmt::format("unknown component type '{}'", typeName));
-            if (!type->create)
-                cctx.Member("type").Fail(typeName == "Transform"
-                                             ? R"(the Transform is implicit: set it with the object's "transform")"
-                                             : fmt::format("'{}' is a base type and cannot be added", typeName));
-            Component* component = nullptr;
-            try {
-                component = type->create(go);
-            } catch (const std::exception& e) {
-                cctx.Fail(fmt::format("creating a {} raised: {}", typeName, e.what()));
-            }
-            if (auto it = decl.find("enabled"); it != decl.end()) {
-                bool enabled = true;
-                ReadValue(*it, enabled, cctx.Member("enabled"));
-                component->SetEnabled(enabled);
-            }
-            type->read(*component, decl, cctx);
-        }
-    }
 };
 
-Scope::Scope(Build& build, std::string file, std::shared_ptr<const nlohmann::json> doc,
-             std::shared_ptr<const TemplatePlan> plan, const Scope* parent, bool isTemplate,
-             std::vector<std::string> includedFrom)
+Scope::Scope(Build& build, std::string file, std::shared_ptr<const TemplatePlan> plan, const Scope* parent,
+             bool isTemplate, std::vector<std::string> includedFrom)
     : build(build),
       parent(parent),
       isTemplate(isTemplate),
-      doc(std::move(doc)),
       plan(std::move(plan)),
       includedFrom(std::move(includedFrom)) {
     env.file = std::move(file);
@@ -595,11 +477,6 @@ GameObject* Scope::FindObject(std::string_view ref, std::string& why) const {
     if (GameObject* go = build.scene->FindByPath(ref)) return go;
     why = fmt::format("no object at '{}'", ref);
     return nullptr;
-}
-
-void Scope::DeclareId(const std::string& id, GameObject& go, const ReadContext& ctx) {
-    if (id.empty()) ctx.Fail("expected a non-empty id");
-    if (!ids.emplace(id, Ref<GameObject>(&go)).second) ctx.Fail(fmt::format("id '{}' is declared twice in {}", id, env.file));
 }
 
 }  // namespace detail
@@ -717,7 +594,9 @@ std::shared_ptr<const detail::TemplatePlan> SceneReader::CompileTemplate(std::st
     const bool outermost = compiling_.empty();
     compiling_.emplace_back(key, spelt);
     try {
-        detail::Compiler(*this, *plan).Run(*doc);
+        detail::Compiler compiler(*this, spelt);
+        plan->root = compiler.CompileRoot(*doc);
+        plan->objectCount = compiler.ObjectCount();
     } catch (const detail::IncludedFailure& f) {
         plan->failed = true;
         plan->errorFile = f.plan->errorFile;
@@ -740,27 +619,38 @@ std::shared_ptr<const detail::TemplatePlan> SceneReader::CompileTemplate(std::st
 }
 
 std::unique_ptr<SceneBuild> SceneReader::BeginScene(std::string_view file, std::string sceneName) {
-    auto doc = std::make_shared<const nlohmann::json>(ReadJsonFile(file));
+    const nlohmann::json doc = ReadJsonFile(file);
     ReadEnv plain;
     plain.file = std::string(file);
     plain.registry = registry_;
     const ReadContext top(plain);
-    if (!doc->is_object())
-        top.Fail(fmt::format(R"(expected a scene {{"name": ..., "objects": [...]}}, got {})", JsonKind(*doc)));
-    CheckKeys(*doc, top, kSceneKeys, "a scene");
+    if (!doc.is_object())
+        top.Fail(fmt::format(R"(expected a scene {{"name": ..., "objects": [...]}}, got {})", JsonKind(doc)));
+    CheckKeys(doc, top, kSceneKeys, "a scene");
     std::string declared;
-    if (auto it = doc->find("name"); it != doc->end()) ReadValue(*it, declared, top.Member("name"));
+    if (auto it = doc.find("name"); it != doc.end()) ReadValue(*it, declared, top.Member("name"));
     if (sceneName.empty())
         sceneName = declared.empty() ? std::filesystem::path(file).stem().string() : declared;
     else if (!declared.empty() && declared != sceneName)
         Log::Warning("{}: the file names its scene '{}'; it is loaded as '{}'", file, declared, sceneName);
 
-    auto build = std::make_unique<detail::Build>(*this, engine_.NewScene(sceneName));
-    detail::Scope& scope = build->NewScope(std::string(file), doc, nullptr, nullptr, false, {});
-    if (auto it = doc->find("objects"); it != doc->end()) {
-        build->PushObjects(*it, ReadContext(scope.env).Member("objects"), scope, nullptr);
-        for (const auto& decl : *it) build->total += build->CountObjects(decl);
+    // Checked and read as a template is, now; the steps replay the plan once. Not cached: a scene
+    // file is read again on every load.
+    auto plan = std::make_unique<detail::ScenePlan>();
+    try {
+        detail::Compiler compiler(*this, std::string(file));
+        if (auto it = doc.find("objects"); it != doc.end()) plan->objects = compiler.CompileSceneObjects(*it);
+        plan->objectCount = compiler.ObjectCount();
+    } catch (const detail::IncludedFailure& f) {
+        f.plan->Throw(f.includedFrom);
+    } catch (...) {
+        RethrowAsLoadError(file);
     }
+    const size_t total = plan->objectCount;
+    auto build = std::make_unique<detail::Build>(*this, engine_.NewScene(sceneName), std::move(plan));
+    detail::Scope& scope = build->NewScope(std::string(file), nullptr, nullptr, false, {});
+    build->PushObjects(build->scenePlan->objects, scope, nullptr);
+    build->total = total;
     return std::unique_ptr<SceneBuild>(new SceneBuild(std::move(build)));
 }
 
@@ -782,7 +672,7 @@ GameObject& SceneReader::InstantiateOrThrow(std::string_view file, Scene& scene,
         // Compiled once per file: each instance replays the plan, with no JSON in between.
         const std::shared_ptr<const detail::TemplatePlan> plan = CompileTemplate(file, nullptr);
         if (plan->failed) plan->Throw();
-        detail::Scope& scope = build.NewScope(std::string(file), nullptr, plan, nullptr, true, {});
+        detail::Scope& scope = build.NewScope(std::string(file), plan, nullptr, true, {});
         root = &build.ReplayObject(plan->root, scope, parent);
         if (!scope.root) scope.root = Ref<GameObject>(root);
         build.Step(SIZE_MAX);

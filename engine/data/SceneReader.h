@@ -30,7 +30,10 @@
 // values already read, references still to resolve) that each instance replays without looking
 // at the JSON again. The errors are those a read would give, found at the first compile; a
 // template that failed to compile fails every instantiation with the same error (a file that
-// cannot be opened or parsed is tried again on the next request).
+// cannot be opened or parsed is tried again on the next request). A scene file is compiled the
+// same way when its read begins, on every read (it is not cached), and replayed once: its errors
+// of keys, types and values come before any of its objects is made, those of making a component
+// while it is built, those of references when it finishes.
 //
 // Limits: main thread only. Parsed templates (per normalised path) and plans are cached until
 // ClearTemplateCache; the caches are per engine and do not notice files changing. A template

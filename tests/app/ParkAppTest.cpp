@@ -2,31 +2,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/CommandRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ParkRun {
-    int exitCode;
-    std::string output;
-};
+using testsupport::CommandRun;
 
-ParkRun RunPark(const std::string& args) {
-    const std::string command = std::string(PARK_BINARY) + " " + args + " 2>&1";
-    ParkRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+CommandRun RunPark(const std::string& args) {
+    return testsupport::RunCommand(std::string(PARK_BINARY) + " " + args);
 }
 
 struct TempDir {
@@ -51,8 +41,8 @@ nlohmann::json ReadJson(const fs::path& file) {
 TEST(ParkApp, HeadlessRunWritesAReportAndExitsZero) {
     TempDir dir;
     const fs::path report = dir.path / "report.json";
-    const ParkRun run = RunPark("--headless --seconds 61 --data-dir " + (dir.path / "data").string() + " --report " +
-                            report.string());
+    const CommandRun run = RunPark("--headless --seconds 61 --data-dir " + (dir.path / "data").string() +
+                                   " --report " + report.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("[park]   1 min"), std::string::npos) << "a status line per game minute:\n" << run.output;
     const nlohmann::json r = ReadJson(report);
@@ -69,8 +59,8 @@ TEST(ParkApp, BadArgumentsAndMissingContentFailCleanly) {
     EXPECT_NE(RunPark("--seconds -3").exitCode, 0);
     EXPECT_NE(RunPark("--no-such-flag").exitCode, 0);
     fs::create_directories(dir.path / "empty");
-    const ParkRun run = RunPark("--headless --seconds 1 --content " + (dir.path / "empty").string() + " --data-dir " +
-                            (dir.path / "data").string());
+    const CommandRun run = RunPark("--headless --seconds 1 --content " + (dir.path / "empty").string() +
+                                   " --data-dir " + (dir.path / "data").string());
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("the loading scene could not be loaded"), std::string::npos) << run.output;
 }
@@ -85,8 +75,8 @@ TEST(ParkApp, ALevelThatDoesNotParseEndsTheHeadlessRunWithItsError) {
         level << "{ \"name\": \"Park\", \"objects\": [ { \"name\": \"Systems\" }\n";
     }
     const fs::path report = dir.path / "report.json";
-    const ParkRun run = RunPark("--headless --seconds 30 --content " + content.string() + " --data-dir " +
-                            (dir.path / "data").string() + " --report " + report.string());
+    const CommandRun run = RunPark("--headless --seconds 30 --content " + content.string() + " --data-dir " +
+                                   (dir.path / "data").string() + " --report " + report.string());
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("scenes/Park.json: does not parse"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("park: cannot start the park"), std::string::npos)
@@ -101,8 +91,8 @@ TEST(ParkApp, ALevelThatDoesNotParseEndsTheHeadlessRunWithItsError) {
 TEST(ParkApp, TheLogFileHoldsTheInformationLinesAfterExit) {
     TempDir dir;
     const fs::path log = dir.path / "park.log";
-    const ParkRun run = RunPark("--headless --seconds 2 --data-dir " + (dir.path / "data").string() +
-                                " --log " + log.string());
+    const CommandRun run = RunPark("--headless --seconds 2 --data-dir " + (dir.path / "data").string() +
+                                   " --log " + log.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -82,9 +82,15 @@ void ExpectVecEq(const glm::vec3& a, const glm::vec3& b) {
     EXPECT_NEAR(a.z, b.z, 1e-5f);
 }
 
+// Cannot be made: its constructor throws.
+struct Fragile : Component {
+    Fragile() { throw std::runtime_error("out of paint"); }
+};
+
 void RegisterPlanComponents() {
     ComponentRegistry::Global().Register<Painted>("PlanTestPainted");
     ComponentRegistry::Global().Register<Shopper>("PlanTestShopper");
+    ComponentRegistry::Global().Register<Fragile>("PlanTestFragile");
 }
 
 class TemplatePlanTest : public ::testing::Test {
@@ -251,4 +257,119 @@ TEST_F(TemplatePlanTest, NestedInstancesReplayTheirOverridesIdsAndFlagsIntoEachC
             EXPECT_EQ(inner.stops[0].Get(), &lamp->GetTransform()) << "the lamp's own id, per instance";
         }
     }
+}
+
+TEST_F(TemplatePlanTest, ADeclarationFailsAlikeInASceneFileAndInATemplate) {
+    // Each declaration is the one child of "Holder": the scene file's first object, or the
+    // template's root. The message is the same but for the file and where Holder stands in it.
+    struct Case {
+        const char* declaration;
+        const char* error;  // after "<file>: <Holder's path>children[0]"
+    };
+    const Case cases[] = {
+        {"7", R"(: expected an object declaration {"name": ...}, got an integer)"},
+        {R"({ "nmae": "Typo" })",
+         ".nmae: unknown key of an object (known: name, tag, layer, active, transform, components, children, id)"},
+        {R"({ "name": 3 })", ".name: expected a string, got an integer"},
+        {R"({ "tag": false })", ".tag: expected a string, got false"},
+        {R"({ "layer": -1 })", ".layer: expected a layer in [0, 31], got -1"},
+        {R"({ "active": "yes" })", ".active: expected true or false, got a string"},
+        {R"({ "id": "" })", ".id: expected a non-empty id"},
+        {R"({ "transform": [] })",
+         R"(.transform: expected {"position": [x, y, z], "rotation": [x, y, z], "scale": [x, y, z]}, got an array)"},
+        {R"({ "transform": { "scale": [1, 1, 1], "skew": 1 } })",
+         ".transform.skew: unknown key of a transform (known: position, rotation, scale)"},
+        {R"({ "transform": { "position": [1, 2] } })", ".transform.position: expected an array of 3 numbers, got 2 values"},
+        {R"({ "children": 5 })", ".children: expected an array of objects, got an integer"},
+        {R"({ "children": [ { "layer": 32 } ] })", ".children[0].layer: expected a layer in [0, 31], got 32"},
+        {R"({ "components": {} })", ".components: expected an array of components, got an object"},
+        {R"({ "components": [ 3 ] })", R"(.components[0]: expected a component {"type": name, ...}, got an integer)"},
+        {R"({ "components": [ { "colour": "red" } ] })", R"(.components[0]: a component needs a "type")"},
+        {R"({ "components": [ { "type": "PlanTestPainted", "enabled": 1 } ] })",
+         ".components[0].enabled: expected true or false, got an integer"},
+        {R"({ "components": [ { "type": "PlanTestPainted", "colour": 4 } ] })",
+         ".components[0].colour: expected a colour name, got an integer"},
+        {R"({ "components": [ { "type": "PlanTestPainted", "shade": 4 } ] })",
+         ".components[0].shade: unknown field of PlanTestPainted (known: colour, zLast)"},
+        {R"({ "components": [ { "type": "PlanTestFragile" } ] })",
+         ".components[0]: creating a PlanTestFragile raised: out of paint"},
+        {R"({ "components": [ { "type": "PlanTestShopper", "stops": [ { "ref": "Door", "kind": 1 } ] } ] })",
+         R"(.components[0].stops[0].kind: unknown key in a reference; expected a reference {"ref": path, "component": type} or null)"},
+        {R"({ "template": "" })", ".template: expected a template file name"},
+        {R"({ "template": "templates/Plain.json", "children": [] })",
+         ".children: unknown key of a template instance (known: template, name, tag, layer, active, transform, id)"},
+        {R"({ "template": "templates/Plain.json", "layer": 99 })", ".layer: expected a layer in [0, 31], got 99"},
+    };
+    Write("templates/Plain.json", R"({ "name": "Plain" })");
+    const size_t liveBefore = Object::LiveCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        const std::string holder = std::string(R"({ "name": "Holder", "children": [ )") + c.declaration + " ] }";
+        Write("Scene.json", R"({ "objects": [ )" + holder + " ] }");
+        Write("templates/Holder.json", holder);
+        reader.ClearTemplateCache();
+
+        std::string sceneError = "loaded without an error";
+        try {
+            reader.ReadScene("Scene.json");
+        } catch (const SceneLoadError& e) {
+            sceneError = e.what();
+        }
+        EXPECT_EQ(sceneError, std::string("Scene.json: objects[0].children[0]") + c.error);
+
+        LogCapture log;
+        EXPECT_EQ(reader.Instantiate("templates/Holder.json", live), nullptr);
+        EXPECT_EQ(log.Messages(LogLevel::Error),
+                  (std::vector<std::string>{std::string("Instantiate: templates/Holder.json: children[0]") + c.error}));
+        EXPECT_EQ(Object::LiveCount(), liveBefore) << "nothing of a failed build stays";
+    }
+}
+
+TEST_F(TemplatePlanTest, ASceneFileThatIsNotASceneFailsWithWhatItMayHold) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[]", R"(Scene.json: expected a scene {"name": ..., "objects": [...]}, got an array)"},
+        {R"({ "name": "S", "objcts": [] })", "Scene.json: objcts: unknown key of a scene (known: name, objects)"},
+        {R"({ "name": 1 })", "Scene.json: name: expected a string, got an integer"},
+        {R"({ "objects": {} })", "Scene.json: objects: expected an array of objects, got an object"},
+        {R"({ "objects": [ {}, "x" ] })", R"(Scene.json: objects[1]: expected an object declaration {"name": ...}, got a string)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write("Scene.json", c.text);
+        std::string error = "loaded without an error";
+        try {
+            reader.ReadScene("Scene.json");
+        } catch (const SceneLoadError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST_F(TemplatePlanTest, ASceneFileReadsItsOwnValuesOnceAndReadersOfReferencesResolveInIt) {
+    Write("Scene.json", R"({ "objects": [
+        { "name": "Shop", "components": [ { "type": "PlanTestPainted", "colour": "teal" },
+                                          { "type": "PlanTestShopper", "landmark": { "near": "Shop/Door" },
+                                            "stops": [ { "ref": "Shop/Door" }, { "ref": "#till" } ],
+                                            "need": { "resource": "cone", "amount": 4 } } ],
+          "children": [ { "name": "Door" }, { "name": "Till", "id": "till" } ] } ] })");
+    std::unique_ptr<Scene> scene = reader.ReadScene("Scene.json");
+    EXPECT_EQ(g_colourReads, 1) << "a value of a scene file is read once";
+    GameObject& shop = *scene->FindByPath("Shop");
+    EXPECT_EQ(shop.GetComponent<Painted>()->colour.name, "teal");
+    const Shopper& shopper = *shop.GetComponent<Shopper>();
+    EXPECT_EQ(shopper.landmark.object.Get(), scene->FindByPath("Shop/Door")) << "a reader of its own that reads a reference";
+    ASSERT_EQ(shopper.stops.size(), 2u);
+    EXPECT_EQ(shopper.stops[0].Get(), &scene->FindByPath("Shop/Door")->GetTransform());
+    EXPECT_EQ(shopper.stops[1].Get(), &scene->FindByPath("Shop/Till")->GetTransform());
+    ASSERT_TRUE(shopper.need);
+    EXPECT_EQ(shopper.need->amount, 4);
+
+    // Read again: a scene file is not cached, so a change to it is seen.
+    Write("Scene.json", R"({ "objects": [ { "name": "Kiosk" } ] })");
+    EXPECT_NE(reader.ReadScene("Scene.json")->FindByPath("Kiosk"), nullptr);
 }

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,27 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "support/CommandRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kSource = PARK_SOURCE_DIR;
 
-struct CheckRun {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr
-};
+using testsupport::CommandRun;
 
-CheckRun RunCheck(const fs::path& script, const fs::path& root) {
-    const std::string command = "bash '" + script.string() + "' '" + root.string() + "' 2>&1";
-    CheckRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+CommandRun RunCheck(const fs::path& script, const fs::path& root) {
+    return testsupport::RunCommand("bash '" + script.string() + "' '" + root.string() + "'");
 }
 
 std::string ReadText(const fs::path& file) {
@@ -75,7 +64,7 @@ public:
     TreeCopy& operator=(const TreeCopy&) = delete;
 
     fs::path Script() const { return root_ / "scripts/check-layers"; }
-    CheckRun Check() const { return RunCheck(Script(), root_); }
+    CommandRun Check() const { return RunCheck(Script(), root_); }
 
     // Appends `line` to `file` (made when missing); answers the line's number.
     int Append(const std::string& file, const std::string& line) const {
@@ -106,13 +95,13 @@ bool Has(const std::string& output, const std::string& text) { return output.fin
 // ---- the tree as it is -----------------------------------------------------------------------
 
 TEST(CheckLayers, TheSourceTreeAndACopyOfItAreOneWay) {
-    const CheckRun tree = RunCheck(kSource / "scripts/check-layers", kSource);
+    const CommandRun tree = RunCheck(kSource / "scripts/check-layers", kSource);
     EXPECT_EQ(tree.exitCode, 0) << tree.output;
     EXPECT_TRUE(Has(tree.output, "layers one-way (engine < foundation < resources < world < park, ui, quests < app)"))
         << tree.output;
 
     TreeCopy copy;
-    const CheckRun run = copy.Check();
+    const CommandRun run = copy.Check();
     EXPECT_EQ(run.exitCode, 0) << "a copy is the baseline of the cases below:\n" << run.output;
 }
 
@@ -155,7 +144,7 @@ TEST(CheckLayers, AnIncludeThatGoesUpALayerIsReportedWithItsFileLineAndWhatToDo)
     for (const Case& c : cases) {
         TreeCopy copy;
         const int line = copy.Append(c.file, c.include);
-        const CheckRun run = copy.Check();
+        const CommandRun run = copy.Check();
         EXPECT_EQ(run.exitCode, 1) << c.what << ": not refused\n" << run.output;
         EXPECT_TRUE(Has(run.output, std::string(c.file) + ":" + std::to_string(line) + ": " + c.reported))
             << c.what << ": the file, line and header are not reported\n" << run.output;
@@ -168,7 +157,7 @@ TEST(CheckLayers, EveryUpwardIncludeIsReportedNotOnlyTheFirst) {
     TreeCopy copy;
     const int first = copy.Append("foundation/Events.h", "#include \"world/AbstractStorage.h\"");
     const int second = copy.Append("world/AbstractStorage.cpp", "#include \"park/GameContent.h\"");
-    const CheckRun run = copy.Check();
+    const CommandRun run = copy.Check();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(Has(run.output, "foundation/Events.h:" + std::to_string(first) + ": ")) << run.output;
     EXPECT_TRUE(Has(run.output, "world/AbstractStorage.cpp:" + std::to_string(second) + ": ")) << run.output;
@@ -193,7 +182,7 @@ TEST(CheckLayers, IncludesWithinALayerOrDownwardAndCommentedOutOnesPass) {
     for (const Case& c : cases) {
         TreeCopy copy;
         copy.Append(c.file, c.include);
-        const CheckRun run = copy.Check();
+        const CommandRun run = copy.Check();
         EXPECT_EQ(run.exitCode, 0) << c.what << ": refused\n" << run.output;
     }
 }
@@ -204,7 +193,7 @@ TEST(CheckLayers, AListedExceptionThatNoLongerMatchesFailsUntilItIsRemoved) {
     TreeCopy copy;
     ASSERT_TRUE(copy.Replace("resources/CollectAndCraftFunctions.cpp", "#include \"world/StorageReserveType.h\"\n", ""))
         << "the planner's include that the case removes";
-    const CheckRun run = copy.Check();
+    const CommandRun run = copy.Check();
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(Has(run.output,
                     "the exception \"resources/CollectAndCraftFunctions.cpp includes world/StorageReserveType.h\" "
@@ -230,7 +219,7 @@ TEST(CheckLayers, TheExceptionListTakesSourceFilesWithAReasonOnly) {
         ASSERT_TRUE(copy.Replace("scripts/check-layers", "exceptions=$(cat <<'EOF'\n",
                                  std::string("exceptions=$(cat <<'EOF'\n") + c.line + "\n"))
             << "the list's opening line";
-        const CheckRun run = copy.Check();
+        const CommandRun run = copy.Check();
         EXPECT_EQ(run.exitCode, 1) << c.what << ": accepted\n" << run.output;
         EXPECT_TRUE(Has(run.output, c.reported)) << c.what << "\n" << run.output;
     }
@@ -242,7 +231,7 @@ TEST(CheckLayers, AListedIncludeIsAcceptedAndTheSameIncludeElsewhereIsNot) {
                              "exceptions=$(cat <<'EOF'\n"
                              "foundation/Timer.cpp | world/AbstractUnit.h | a case of the test\n"));
     copy.Append("foundation/Timer.cpp", "#include \"world/AbstractUnit.h\"");
-    CheckRun run = copy.Check();
+    CommandRun run = copy.Check();
     EXPECT_EQ(run.exitCode, 0) << "the listed include\n" << run.output;
 
     const int line = copy.Append("foundation/Timer.h", "#include \"world/AbstractUnit.h\"");
