@@ -344,6 +344,8 @@ public:
             } catch (const std::exception& e) {
                 ReadContext(scope.env, c.path).Fail(fmt::format("creating a {} raised: {}", c.typeName, e.what()));
             }
+            // AddComponent refuses (and logs) on an object queued for destruction.
+            if (!component) ReadContext(scope.env, c.path).Fail(fmt::format("a {} could not be added", c.typeName));
             if (c.enabled) component->SetEnabled(*c.enabled);
             c.set(*component, scope.env);
         }
