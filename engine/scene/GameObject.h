@@ -105,6 +105,7 @@ public:
 private:
     friend class Scene;
     friend class Transform;
+    friend class Component;
     GameObject(Scene& scene, std::string name);
     void Attach(std::unique_ptr<Component> component, uint32_t callbacks);
     bool RefusesComponents() const;  // logs the refusal

@@ -148,6 +148,9 @@ void Scene::GoLive() {
 }
 
 void Scene::WakeObject(GameObject& go) {
+    // A dying object is told OnDisable and OnDestroy and freed; it never wakes (a callback of its
+    // tree may still activate it).
+    if (go.dying_) return;
     Ref<GameObject> alive(&go);
     // Index loop: Awake may add components to this object.
     for (size_t i = 0; i < go.components_.size(); ++i) {
@@ -164,6 +167,7 @@ void Scene::WakeObject(GameObject& go) {
 }
 
 void Scene::ActivateTree(GameObject& root) {
+    if (root.dying_) return;  // its whole subtree is dying too
     std::vector<Ref<GameObject>> order;
     root.VisitDepthFirst(false, [&](const GameObject& go) {
         order.emplace_back(const_cast<GameObject*>(&go));

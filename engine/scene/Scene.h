@@ -98,7 +98,8 @@ public:
     //     components (all refused with a logged error);
     //   - once collected, the objects are dying: every component gets OnDisable, then OnDestroy,
     //     and exactly the collected objects are freed; a dying object cannot move, take in a
-    //     child, get a component or be enabled again.
+    //     child, get a component, be enabled again, wake (activating it wakes nothing) or start
+    //     routines.
     void Destroy(GameObject& object, float delaySeconds = 0);
     void Destroy(Component& component);
     // At once; for the engine and scene unloading, never from inside a frame's callbacks.
