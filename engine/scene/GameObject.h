@@ -90,7 +90,9 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     // Visits this object and its descendants depth first in sibling order; `visit` returns false
-    // to stop. Inactive subtrees are skipped unless includeInactive.
+    // to stop. Inactive subtrees are skipped unless includeInactive (as each object is when the
+    // walk reaches it). `visit` may edit the tree; what the walk then sees is in Transform.h
+    // ("Walks").
     template <typename F>
     bool VisitDepthFirst(bool includeInactive, F&& visit) const {
         if (!includeInactive && !activeInHierarchy_) return true;
