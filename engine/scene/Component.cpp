@@ -19,7 +19,8 @@ Scene& Component::GetScene() const { return gameObject_->GetScene(); }
 const std::string& Component::GetName() const { return gameObject_->name; }
 
 bool Component::CanRunRoutines() const {
-    return enabled_ && !destroyed_ && gameObject_->ActiveInHierarchy() && gameObject_->GetScene().IsLive();
+    return enabled_ && !destroyed_ && !gameObject_->dying_ && gameObject_->ActiveInHierarchy() &&
+           gameObject_->GetScene().IsLive();
 }
 
 void Component::SetEnabled(bool enabled) {
@@ -34,6 +35,12 @@ void Component::SetEnabled(bool enabled) {
 }
 
 RoutineHandle Component::StartCoroutine(Routine routine) {
+    if (gameObject_->dying_) {
+        Log::Error("Coroutine couldn't be started because the game object '{}' is being destroyed; start it on a "
+                   "live object",
+                   GetName());
+        return {};
+    }
     if (!CanRunRoutines()) {
         Log::Error("Coroutine couldn't be started because the game object '{}' is inactive or the component is "
                    "disabled",

@@ -57,7 +57,8 @@ public:
     void SetEnabled(bool enabled);
     // Enabled, on an active object of a live scene, and its OnEnable ran.
     bool IsActiveAndEnabled() const { return enabledCalled_; }
-    // Routines may run: enabled, object active in a live scene, not destroyed (true in Awake).
+    // Routines may run: enabled, object active in a live scene, neither destroyed nor in its
+    // destroy step (true in Awake; false in the OnDisable and OnDestroy of a destroyed tree).
     bool CanRunRoutines() const;
 
     // The first component of type T on this component's object. (G only defers the lookup until

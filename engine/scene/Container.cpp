@@ -87,14 +87,20 @@ void Container::InjectGameObject(GameObject& root, const ComponentRegistry& regi
 }
 
 void Container::InstallAndInjectScene(const ComponentRegistry& registry) {
-    for (Installer* installer : scene_->FindObjectsOfType<Installer>(false)) {
-        if (!installer->IsEnabled()) continue;
-        Ref<Installer> alive(installer);
+    // As handles: a binding or a singleton's set-up may destroy objects further on.
+    std::vector<Ref<Installer>> installers;
+    for (Installer* installer : scene_->FindObjectsOfType<Installer>(false)) installers.emplace_back(installer);
+    for (const Ref<Installer>& ref : installers) {
+        Installer* installer = ref.Get();
+        if (!installer || !installer->IsEnabled()) continue;
         Guarded(installer->GetName(), "InstallBindings", [&] {
-            if (alive) installer->InstallBindings(*this);
+            if (ref) installer->InstallBindings(*this);
         });
     }
-    for (GameObject* root : scene_->GetRootGameObjects()) InjectGameObject(*root, registry);
+    std::vector<Ref<GameObject>> roots;
+    for (GameObject* root : scene_->GetRootGameObjects()) roots.emplace_back(root);
+    for (const Ref<GameObject>& root : roots)
+        if (GameObject* go = root.Get()) InjectGameObject(*go, registry);
 }
 
 void Container::InjectInstance(GameObject& root, const ComponentRegistry& registry) {

@@ -90,7 +90,9 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     // Visits this object and its descendants depth first in sibling order; `visit` returns false
-    // to stop. Inactive subtrees are skipped unless includeInactive.
+    // to stop. Inactive subtrees are skipped unless includeInactive (as each object is when the
+    // walk reaches it). `visit` may edit the tree; what the walk then sees is in Transform.h
+    // ("Walks").
     template <typename F>
     bool VisitDepthFirst(bool includeInactive, F&& visit) const {
         if (!includeInactive && !activeInHierarchy_) return true;
@@ -105,6 +107,7 @@ public:
 private:
     friend class Scene;
     friend class Transform;
+    friend class Component;
     GameObject(Scene& scene, std::string name);
     void Attach(std::unique_ptr<Component> component, uint32_t callbacks);
     bool RefusesComponents() const;  // logs the refusal

@@ -308,22 +308,25 @@ void Scheduler::PruneTimers() {
 
 bool Scheduler::Due(detail::CoroEntry& e) {
     if (e.wait.kind != detail::WaitKind::Until || !e.wait.until) return true;
-    const uint32_t generation = e.generation;
-    // Held here while it runs: a predicate may stop its own coroutine.
-    std::function<bool()> predicate = std::move(e.wait.until);
+    // The entry counts as running while its condition runs: a condition that ends its own
+    // coroutine (disables or deactivates the owner, stops routines) only asks for the end, so the
+    // frame whose locals it may read stays whole, and the slot is not reused under it.
+    e.running = true;
     bool due = false;
+    bool raised = true;
     try {
-        due = predicate();
+        due = e.wait.until();
+        raised = false;
     } catch (const std::exception& ex) {
         Log::Error("{}: wait condition raised: {}", NameOf(e), ex.what());
-        End(e);
-        return false;
     } catch (...) {
         Log::Error("{}: wait condition raised an unknown exception", NameOf(e));
+    }
+    e.running = false;
+    if (raised || e.stopRequested) {
         End(e);
         return false;
     }
-    if (e.generation == generation && e.root) e.wait.until = std::move(predicate);
     return due;
 }
 

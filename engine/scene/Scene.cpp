@@ -148,6 +148,9 @@ void Scene::GoLive() {
 }
 
 void Scene::WakeObject(GameObject& go) {
+    // A dying object is told OnDisable and OnDestroy and freed; it never wakes (a callback of its
+    // tree may still activate it).
+    if (go.dying_) return;
     Ref<GameObject> alive(&go);
     // Index loop: Awake may add components to this object.
     for (size_t i = 0; i < go.components_.size(); ++i) {
@@ -164,6 +167,7 @@ void Scene::WakeObject(GameObject& go) {
 }
 
 void Scene::ActivateTree(GameObject& root) {
+    if (root.dying_) return;  // its whole subtree is dying too
     std::vector<Ref<GameObject>> order;
     root.VisitDepthFirst(false, [&](const GameObject& go) {
         order.emplace_back(const_cast<GameObject*>(&go));
@@ -329,11 +333,13 @@ void Scene::RemoveFromLists(Component& c) {
 void Scene::Unlink(Transform& t) {
     auto& list = t.parent_ ? t.parent_->children_ : roots_;
     size_t& holes = t.parent_ ? t.parent_->childHoles_ : rootHoles_;
-    // O(1): the place becomes a hole that the next read of the order closes (Transform.h).
+    const bool walked = (t.parent_ ? t.parent_->childWalks_ : rootWalks_) > 0;
+    // O(1): the place becomes a hole that the next read of the order closes (Transform.h). The
+    // last place may simply go, unless a walk is open: a sibling joining later must not take it.
     size_t i = t.siblingIndex_;
     if (i >= list.size() || list[i] != &t)
         i = static_cast<size_t>(std::find(list.begin(), list.end(), &t) - list.begin());
-    if (i + 1 == list.size()) {
+    if (i + 1 == list.size() && !walked) {
         list.pop_back();
     } else if (i < list.size()) {
         list[i] = nullptr;
@@ -346,8 +352,10 @@ void Scene::Link(Transform& t, Transform* parent) {
     t.parent_ = parent;
     auto& list = parent ? parent->children_ : roots_;
     size_t& holes = parent ? parent->childHoles_ : rootHoles_;
-    // Appending reads no order; close the holes once they are half the list, so it stays small.
-    if (holes * 2 > list.size()) Transform::CloseHoles(list, holes);
+    const bool walked = (parent ? parent->childWalks_ : rootWalks_) > 0;
+    // Appending reads no order; close the holes once they are half the list, so it stays small
+    // (not under an open walk, which reads the places by index: it does not see what joins).
+    if (holes * 2 > list.size() && !walked) Transform::CloseHoles(list, holes);
     t.siblingIndex_ = list.size();
     list.push_back(&t);
 }

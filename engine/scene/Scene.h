@@ -44,7 +44,8 @@ public:
     size_t ObjectCount() const { return objects_.size(); }
 
     // Scene order: every object, roots in order, depth first. Costs the whole scene: per-frame
-    // code asks a Registry instead.
+    // code asks a Registry instead. `visit` may edit the tree; what the walk then sees is in
+    // Transform.h ("Walks").
     template <typename F>
     void VisitObjects(bool includeInactive, F&& visit) const {
         ++sceneWalks_;
@@ -98,7 +99,8 @@ public:
     //     components (all refused with a logged error);
     //   - once collected, the objects are dying: every component gets OnDisable, then OnDestroy,
     //     and exactly the collected objects are freed; a dying object cannot move, take in a
-    //     child, get a component or be enabled again.
+    //     child, get a component, be enabled again, wake (activating it wakes nothing) or start
+    //     routines.
     void Destroy(GameObject& object, float delaySeconds = 0);
     void Destroy(Component& component);
     // At once; for the engine and scene unloading, never from inside a frame's callbacks.
@@ -131,11 +133,8 @@ private:
     void RemoveFromLists(Component& c);
     void Unlink(Transform& t);                  // from its parent or the roots, in O(1)
     void Link(Transform& t, Transform* parent);  // last under `parent` (null: the roots)
-    // The roots in scene order (closes the holes that unlinking left).
-    const std::vector<Transform*>& Roots() const {
-        if (rootHoles_) Transform::CloseHoles(roots_, rootHoles_);
-        return roots_;
-    }
+    // The roots in scene order, as a walk (Transform.h, "Walks").
+    SiblingView Roots() const { return SiblingView(roots_, rootHoles_, rootWalks_); }
     // Type registries.
     detail::RegistryBase& AddRegistry(size_t slot, std::unique_ptr<detail::RegistryBase> registry,
                                       RegistryMembership membership) const;
@@ -161,6 +160,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;  // storage, unordered
     mutable std::vector<Transform*> roots_;              // scene order, with rootHoles_ holes
     mutable size_t rootHoles_ = 0;
+    mutable uint32_t rootWalks_ = 0;                     // open walks of roots_ (SiblingView)
     // fixed, update, late: started, enabled components on active objects; null = removed
     std::vector<Component*> lists_[3];
     bool listsDirty_ = false;

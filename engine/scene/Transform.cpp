@@ -135,6 +135,23 @@ std::vector<Transform*>& Transform::SiblingList() {
 
 size_t& Transform::SiblingHoles() { return parent_ ? parent_->childHoles_ : GetGameObject().GetScene().rootHoles_; }
 
+uint32_t& Transform::SiblingWalks() { return parent_ ? parent_->childWalks_ : GetGameObject().GetScene().rootWalks_; }
+
+Transform* SiblingView::At(const std::vector<Transform*>& list, size_t holes, size_t index) {
+    if (holes == 0) return index < list.size() ? list[index] : nullptr;
+    for (Transform* t : list)
+        if (t && index-- == 0) return t;
+    return nullptr;
+}
+
+std::vector<Transform*> SiblingView::ToVector() const {
+    std::vector<Transform*> out;
+    out.reserve(size());
+    for (Transform* t : *list_)
+        if (t) out.push_back(t);
+    return out;
+}
+
 void Transform::CloseHoles(std::vector<Transform*>& list, size_t& holes) {
     size_t out = 0;
     for (Transform* t : list)
@@ -241,11 +258,25 @@ Transform* Transform::FindDeep(std::string_view name) const {
 
 size_t Transform::GetSiblingIndex() const {
     auto* self = const_cast<Transform*>(this);
-    if (size_t& holes = self->SiblingHoles()) CloseHoles(self->SiblingList(), holes);
-    return siblingIndex_;
+    size_t& holes = self->SiblingHoles();
+    if (holes == 0) return siblingIndex_;
+    const auto& list = self->SiblingList();
+    if (self->SiblingWalks() == 0) {
+        CloseHoles(self->SiblingList(), holes);
+        return siblingIndex_;
+    }
+    // A walk reads the places by index: count the holes before this one instead of closing them.
+    const auto here = list.begin() + static_cast<std::ptrdiff_t>(siblingIndex_);
+    return siblingIndex_ - static_cast<size_t>(std::count(list.begin(), here, nullptr));
 }
 
 void Transform::SetSiblingIndex(size_t index) {
+    if (SiblingWalks() > 0) {
+        Log::Error("SetSiblingIndex: '{}' cannot change its place while its siblings are being walked; reorder "
+                   "after the loop, or loop over a copy of the list (Children().ToVector())",
+                   GetGameObject().name);
+        return;
+    }
     auto& list = SiblingList();
     if (size_t& holes = SiblingHoles()) CloseHoles(list, holes);
     const size_t from = siblingIndex_;

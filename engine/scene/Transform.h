@@ -9,12 +9,91 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "engine/scene/Component.h"
 
 namespace engine {
+
+class Transform;
+
+// A walk over one sibling list (a transform's children, or a scene's roots) in sibling order,
+// safe against the tree edits that its loop's callbacks make (see "Walks" at the end of this
+// file). Made by Transform::Children(); use it in a loop or a statement and let it go: while it
+// exists its list is held open. It must not outlive the transform (or scene) whose list it walks.
+class SiblingView {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Transform*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Transform* const*;
+        using reference = Transform*;
+
+        Iterator() = default;
+        // The sibling at the walk's place: never null right after the iterator moved there.
+        Transform* operator*() const { return (*list_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            Skip();
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        // Every iterator at or past its own end equals every other one there.
+        bool operator==(const Iterator& other) const {
+            return AtEnd() ? other.AtEnd() : !other.AtEnd() && index_ == other.index_;
+        }
+
+    private:
+        friend class SiblingView;
+        Iterator(const std::vector<Transform*>* list, size_t index, size_t end)
+            : list_(list), index_(index), end_(end) {
+            Skip();
+        }
+        bool AtEnd() const { return index_ >= end_; }
+        void Skip() {
+            while (index_ < end_ && (index_ >= list_->size() || !(*list_)[index_])) ++index_;
+        }
+        const std::vector<Transform*>* list_ = nullptr;
+        size_t index_ = 0;
+        size_t end_ = 0;  // the list's stored size when the walk began: what joins later is past it
+    };
+
+    SiblingView(const SiblingView& other);
+    SiblingView& operator=(const SiblingView&) = delete;
+    ~SiblingView() { --*walks_; }
+
+    // The walk covers the siblings present when begin() is called.
+    Iterator begin() const { return Iterator(list_, 0, list_->size()); }
+    Iterator end() const { return Iterator(list_, list_->size(), list_->size()); }
+    size_t size() const { return list_->size() - *holes_; }
+    bool empty() const { return size() == 0; }
+    // The sibling at `index` in the order as it is now, or null past the end. O(1) unless siblings
+    // left during an open walk of this list, then O(index).
+    Transform* operator[](size_t index) const { return At(*list_, *holes_, index); }
+    // A copy of the order as it is now, for loops that reorder the list.
+    std::vector<Transform*> ToVector() const;
+
+private:
+    friend class Transform;
+    friend class Scene;
+    // Closes the list's holes unless a walk of it is open, then holds it open.
+    SiblingView(std::vector<Transform*>& list, size_t& holes, uint32_t& walks);
+    static Transform* At(const std::vector<Transform*>& list, size_t holes, size_t index);
+
+    std::vector<Transform*>* list_;
+    size_t* holes_;
+    uint32_t* walks_;
+};
 
 class Transform final : public Component {
 public:
@@ -72,23 +151,22 @@ public:
     // the destroy step; it then lives (see Scene::Destroy).
     void SetParent(Transform* parent, bool worldPositionStays = true);
     Transform* GetRoot();
-    size_t ChildCount() const { return Children().size(); }
-    Transform* GetChild(size_t index) const {
-        const auto& children = Children();
-        return index < children.size() ? children[index] : nullptr;
-    }
-    // The children in sibling order. The vector changes when the tree does: copy it before a loop
-    // that re-parents or destroys at once.
-    const std::vector<Transform*>& Children() const {
-        if (childHoles_) CloseHoles(children_, childHoles_);
-        return children_;
-    }
+    size_t ChildCount() const { return children_.size() - childHoles_; }
+    // The child at `index` in sibling order, or null past the end.
+    Transform* GetChild(size_t index) const { return Children()[index]; }
+    // The children in sibling order, as a walk that callbacks of its loop may not break (see
+    // "Walks" at the end of this file).
+    SiblingView Children() const { return SiblingView(children_, childHoles_, childWalks_); }
     // A direct child by name, or a path of names "A/B/C"; inactive children included.
     Transform* Find(std::string_view nameOrPath) const;
     // A descendant at any depth whose name is `name` (depth first).
     Transform* FindDeep(std::string_view name) const;
     bool IsChildOf(const Transform& ancestor) const;
+    // The place among its siblings as the order is now. O(1) unless siblings left during an open
+    // walk of its list, then O(place).
     size_t GetSiblingIndex() const;
+    // Moves it to `index` among its siblings (past the end: last). Refused (logged) while its
+    // sibling list is being walked: reorder after the loop, or loop over a copy (ToVector()).
     void SetSiblingIndex(size_t index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling();
@@ -98,11 +176,14 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    friend class SiblingView;
     // Sibling lists are unlinked from in O(1): the place becomes a hole (null) that the next read of
-    // the order closes, so a destroy step that removes many siblings stays linear.
+    // the order closes, so a destroy step that removes many siblings stays linear. While a walk of
+    // a list is open its holes stay (the walk reads places by index).
     static void CloseHoles(std::vector<Transform*>& list, size_t& holes);
     std::vector<Transform*>& SiblingList();  // as stored: may hold holes
     size_t& SiblingHoles();
+    uint32_t& SiblingWalks();  // open walks of the sibling list
     // Marks this transform and its descendants stale. A stale transform's descendants are all
     // stale (a read makes the whole chain above it fresh), so the walk stops at a stale one.
     void Invalidate();
@@ -115,6 +196,7 @@ private:
     Transform* parent_ = nullptr;           // kept valid by the scene: cleared before a parent dies
     mutable std::vector<Transform*> children_;  // sibling order, with childHoles_ holes
     mutable size_t childHoles_ = 0;
+    mutable uint32_t childWalks_ = 0;           // open walks of children_ (SiblingView)
     size_t siblingIndex_ = 0;               // place in the stored sibling list
 
     // The cache of world values, valid while !dirty_ (the inverse while inverseValid_ too).
@@ -126,9 +208,37 @@ private:
     mutable bool inverseValid_ = false;
 };
 
+inline SiblingView::SiblingView(std::vector<Transform*>& list, size_t& holes, uint32_t& walks)
+    : list_(&list), holes_(&holes), walks_(&walks) {
+    if (holes && walks == 0) Transform::CloseHoles(list, holes);
+    ++walks;
+}
+
+inline SiblingView::SiblingView(const SiblingView& other)
+    : list_(other.list_), holes_(other.holes_), walks_(other.walks_) {
+    ++*walks_;
+}
+
 // Quaternion for Euler angles in degrees (z, then x, then y).
 glm::quat EulerToQuat(const glm::vec3& degrees);
 // Euler angles in degrees, each in [0, 360).
 glm::vec3 QuatToEuler(const glm::quat& q);
 
 }  // namespace engine
+
+// Walks. A loop over Children() (or the engine's walks of a scene's roots, VisitObjects and
+// VisitDepthFirst) may run callbacks that edit the tree, e.g. SetActive(false) calling an
+// OnDisable that re-parents objects. What the walk of one sibling list then sees:
+//   - every sibling present when the walk began is visited once, in sibling order, unless it
+//     left the list (re-parented) before the walk reached it;
+//   - a sibling that joins the list during the walk (re-parented into it, made under it, or one
+//     that left and came back, which goes last) is not visited by that walk;
+//   - reads during the walk (ChildCount, GetChild, GetSiblingIndex, a nested walk of the same
+//     list) see the order as it is now;
+//   - the list cannot be reordered while it is walked: SetSiblingIndex, SetAsFirstSibling and
+//     SetAsLastSibling of its members are refused with a logged error.
+// A walk of the whole tree (VisitObjects, VisitDepthFirst) takes each list as it finds it when it
+// gets there: an object moved to a place the walk has not reached yet is visited there (again, if
+// it was visited before); one moved to a place already passed is not visited.
+// The cost: while a walk of a list is open, siblings that leave it keep their place as a hole;
+// the holes are closed by the first read of the order after the last walk of the list ended.

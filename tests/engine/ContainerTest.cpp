@@ -393,3 +393,43 @@ TEST_F(ContainerTest, TheContainerAndItsSingletonsGoWithTheirScene) {
     Scene& next = engine.CreateScene("Next");
     EXPECT_FALSE(next.GetContainer().HasBinding<Ledger>());
 }
+
+namespace {
+
+// Destroys another object at once while it binds (a scene being built is not live yet).
+class DiDestroyingInstaller : public Installer {
+public:
+    GameObject* victim = nullptr;
+    void InstallBindings(Container&) override {
+        Note(GetName() + ".InstallBindings");
+        if (GameObject* go = std::exchange(victim, nullptr)) GetScene().DestroyImmediate(*go);
+    }
+};
+
+}  // namespace
+
+TEST_F(ContainerTest, SceneInjectionPassesOverObjectsThatABindingDestroyedAtOnce) {
+    std::unique_ptr<Scene> owned = engine.NewScene("Built");
+    Scene& scene = *owned;
+    Container& c = scene.GetContainer();
+    auto* first = scene.CreateGameObject("First")->AddComponent<DiDestroyingInstaller>();
+    GameObject* second = scene.CreateGameObject("Second");
+    second->AddComponent<DiExtraInstaller>();
+    first->victim = second;
+    // Injecting the first consumer makes the clock, whose set-up destroys a later root.
+    auto* derived = scene.CreateGameObject("Derived")->AddComponent<DiDerived>();
+    GameObject* late = scene.CreateGameObject("Late");
+    late->AddComponent<DiDerived>();
+    auto* last = scene.CreateGameObject("Last")->AddComponent<DiDerived>();
+    Ref<GameObject> lateRef(late);
+    c.BindSingleton<Clock>().OnInstantiated([&](Container&, Clock&) {
+        if (lateRef) scene.DestroyImmediate(*lateRef);
+    });
+
+    c.InstallAndInjectScene(ComponentRegistry::Global());
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"First.InstallBindings"})) << "the destroyed installer did not run";
+    EXPECT_FALSE(lateRef);
+    EXPECT_NE(derived->clock, nullptr);
+    EXPECT_NE(last->clock, nullptr) << "the roots after the destroyed one are injected";
+    EXPECT_EQ(scene.ObjectCount(), 3u);
+}

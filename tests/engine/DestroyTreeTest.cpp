@@ -188,3 +188,101 @@ TEST(DestroyTree, ADyingObjectIsNotEnabledAgainFromItsOwnOnDisable) {
               (Journal{"queue.OnDisable", "customer.OnDisable", "queue.OnDestroy", "customer.OnDestroy"}))
         << "no OnEnable between OnDisable and OnDestroy";
 }
+
+namespace {
+
+// A component whose routine notes its first step, and whose OnDisable runs a hook.
+struct Stepper : Component {
+    Journal* journal = nullptr;
+    std::function<void()> onDisable;
+    Routine Run() {
+        journal->push_back("stepper routine runs");
+        co_await NextFrame{};
+        journal->push_back("stepper routine resumed");
+    }
+    void OnDisable() override {
+        if (onDisable) onDisable();
+    }
+};
+
+}  // namespace
+
+// Callbacks of a dying tree reach into it: what is dying is neither woken nor given routines, and
+// what lives around it carries on as usual.
+TEST(DestroyTree, NothingOfADyingTreeIsWokenOrStartsARoutine) {
+    struct Case {
+        const char* what;
+        // Builds under `root` (which is then destroyed) and arms the hook; returns the journal
+        // expected from the destroy step.
+        std::function<Journal(Corner&, GameObject& root)> arrange;
+        const char* error;  // part of the logged refusal; null: nothing refused
+    };
+    const Case cases[] = {
+        {"an OnDisable of the dying tree activates its inactive child: the child's component stays asleep",
+         [](Corner& c, GameObject& root) {
+             GameObject* child = c.scene.CreateGameObject("Sleeper", &root.GetTransform());
+             child->SetActive(false);
+             AddRecorder(child, c.journal, "sleeper");
+             AddRecorder(&root, c.journal, "root")->onDisable = Once([child] { child->SetActive(true); });
+             return Journal{"root.OnDisable", "root.OnDestroy"};
+         },
+         nullptr},
+        {"an OnDestroy in the dying tree activates the live parent above it: the parent wakes, the dying "
+         "object does not",
+         [](Corner& c, GameObject& root) {
+             GameObject* parent = c.scene.CreateGameObject("Parent");
+             AddRecorder(parent, c.journal, "parent");
+             root.GetTransform().SetParent(&parent->GetTransform());
+             Recorder* rootRecorder = AddRecorder(&root, c.journal, "root");
+             parent->SetActive(false);
+             AddRecorder(&root, c.journal, "late");  // added while inactive: never woken
+             rootRecorder->onDestroy = Once([parent] { parent->SetActive(true); });
+             return Journal{"root.OnDestroy", "parent.OnEnable"};
+         },
+         nullptr},
+        {"an OnDisable of the dying tree starts a routine on a dying component that is still enabled: refused",
+         [](Corner& c, GameObject& root) {
+             Recorder* first = AddRecorder(&root, c.journal, "root");
+             auto* stepper = root.AddComponent<Stepper>();
+             stepper->journal = &c.journal;
+             first->onDisable = Once([stepper, &c] {
+                 if (!stepper->StartCoroutine(stepper->Run())) c.journal.push_back("refused");
+             });
+             return Journal{"root.OnDisable", "refused", "root.OnDestroy"};
+         },
+         "'Root' is being destroyed"},
+        {"a dying component starts a routine on itself in its OnDisable: refused",
+         [](Corner& c, GameObject& root) {
+             auto* stepper = root.AddComponent<Stepper>();
+             stepper->journal = &c.journal;
+             stepper->onDisable = Once([stepper, &c] {
+                 if (!stepper->StartCoroutine(stepper->Run())) c.journal.push_back("refused");
+             });
+             return Journal{"refused"};
+         },
+         "'Root' is being destroyed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Corner corner;
+        Ref<GameObject> root(corner.scene.CreateGameObject("Root"));
+        const Journal expected = c.arrange(corner, *root);
+        corner.engine.Tick(0.02);
+        corner.journal.clear();
+        corner.log.Clear();
+
+        Destroy(root);
+        corner.engine.Tick(0.02);
+        EXPECT_FALSE(root);
+        EXPECT_EQ(corner.journal, expected);
+        EXPECT_EQ(corner.engine.GetScheduler().RunningCount(), 0u);
+        if (c.error) {
+            EXPECT_TRUE(corner.log.HasPart(LogLevel::Error, c.error))
+                << (corner.log.Entries().empty() ? "nothing logged" : corner.log.Entries().back().message);
+        } else {
+            EXPECT_EQ(corner.log.Count(LogLevel::Error), 0u);
+        }
+        corner.engine.Tick(0.02);
+        EXPECT_TRUE(corner.bench) << "the bench lives on";
+    }
+}

@@ -3,6 +3,7 @@
 // deliveries, carried amounts and observers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,55 @@ TEST(CraftItemLevels, TheStartStepShowsTheLevelAndSetItemLevelShowsOnlyThatChild
     plain->SetItemLevel(1);
     EXPECT_EQ(ActiveLevelChildren(*plain), (std::vector<std::string>{"Roof", "Door"}));
     EXPECT_EQ(plain->GetLevelsCount(), 0);
+}
+
+namespace {
+
+// Runs a hook from OnDisable, once.
+struct OnDisableHook : Component {
+    std::function<void()> hook;
+    void OnDisable() override {
+        if (auto h = std::exchange(hook, {})) h();
+    }
+};
+
+}  // namespace
+
+TEST(CraftItemLevels, SetItemLevelCopesWithAnOnDisableThatMovesChildren) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, TestCraftItem&)> move;  // run by Level 0's OnDisable
+        std::vector<std::string> activeChildren;            // of the item, after SetItemLevel(2)
+        const char* movedAway;                              // a level that left the item, or null
+    };
+    const Case cases[] = {
+        {"it moves Level 1 out of the item",
+         [](World& w, TestCraftItem& item) {
+             item.GetTransform().Find("Level 1")->SetParent(&w.level.world->GetTransform());
+         },
+         {"Level 2", "Queue"}, "Level 1"},
+        {"it moves a sign into the item",
+         [](World& w, TestCraftItem& item) {
+             w.level.scene.CreateGameObject("Sign")->GetTransform().SetParent(&item.GetTransform());
+         },
+         {"Level 2", "Queue", "Sign"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        TestCraftItem* item = w.MakeItem("Item", Asset({}), {"Level 0", "Level 1", "Level 2", "Queue"});
+        ASSERT_EQ(ActiveLevelChildren(*item), (std::vector<std::string>{"Level 0", "Queue"}));
+        GameObject& level0 = item->GetTransform().Find("Level 0")->GetGameObject();
+        level0.AddComponent<OnDisableHook>()->hook = [&w, item, &c] { c.move(w, *item); };
+        item->SetItemLevel(2);
+        EXPECT_EQ(ActiveLevelChildren(*item), c.activeChildren);
+        if (c.movedAway) {
+            EXPECT_EQ(item->GetTransform().Find(c.movedAway), nullptr);
+            EXPECT_NE(w.level.world->GetTransform().Find(c.movedAway), nullptr);
+        }
+        EXPECT_EQ(w.log.Count(LogLevel::Error), 0u);
+        w.engine.Tick(0.02);
+    }
 }
 
 // ---- assembling --------------------------------------------------------------------------------
