@@ -240,6 +240,10 @@ void Scene::Destroy(GameObject& object, float delaySeconds) {
 }
 
 void Scene::Destroy(Component& component) {
+    if (&component.GetScene() != this) {  // its own scene's lists and registries hold it
+        component.GetScene().Destroy(component);
+        return;
+    }
     if (dynamic_cast<Transform*>(&component)) {
         Log::Error("Destroy: the Transform of '{}' cannot be destroyed; destroy the object instead",
                    component.GetName());
@@ -250,7 +254,13 @@ void Scene::Destroy(Component& component) {
     componentDestroyQueue_.emplace_back(&component);
 }
 
-void Scene::DestroyImmediate(GameObject& object) { DestroyNow({&object}); }
+void Scene::DestroyImmediate(GameObject& object) {
+    if (&object.GetScene() != this) {  // its own scene's storage holds it
+        object.GetScene().DestroyImmediate(object);
+        return;
+    }
+    DestroyNow({&object});
+}
 
 void Scene::Collect(GameObject& go, std::vector<Ref<GameObject>>& objects, std::vector<Ref<Component>>& components) {
     if (go.dying_) return;  // collected by a destroy under way already
