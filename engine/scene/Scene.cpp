@@ -284,6 +284,9 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
         if (!c || c->destroyed_) continue;
         c->destroyed_ = true;
         if (c->awoken_) Guarded(c->GetName(), "OnDestroy", [&] { c->OnDestroy(); });
+        // What systems keep for it (subscriptions) ends now, not when its memory goes: the rest of
+        // the tree's teardown must not reach it.
+        Object::NotifyDestroyed(c->GetHandle());
         if (c->destroySource_) c->destroySource_->Cancel();
         // Its routines and tasks end now, while every component of the tree is still whole.
         engine_->GetScheduler().EndOwned(*c);
@@ -316,6 +319,7 @@ void Scene::DestroyComponentNow(Component& c) {
     if (!c.destroyed_) {
         c.destroyed_ = true;
         if (c.awoken_) Guarded(c.GetName(), "OnDestroy", [&] { c.OnDestroy(); });
+        Object::NotifyDestroyed(c.GetHandle());  // before its tasks end, as in DestroyNow
         if (c.destroySource_) c.destroySource_->Cancel();
         engine_->GetScheduler().EndOwned(c);
     }
