@@ -18,7 +18,10 @@ constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 Scene::Scene(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)), container_(std::make_unique<Container>(*this)) {}
+    : engine_(&engine), name_(std::move(name)), container_(std::make_unique<Container>(*this)) {
+    static uint64_t lastSerial = 0;
+    serial_ = ++lastSerial;
+}
 
 Scene::~Scene() {
     // Trigger pairs end with the scene, without exits.

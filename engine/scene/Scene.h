@@ -154,6 +154,7 @@ private:
 
     Engine* engine_;
     std::string name_;
+    uint64_t serial_;  // one per scene made in this process: names it after its memory is reused
     bool live_ = false;
     int batchDepth_ = 0;
 
