@@ -33,8 +33,13 @@ Engine::Engine(EngineSettings settings)
 }
 
 Engine::~Engine() {
-    // Coroutine frames go first, while every component their locals may touch is still whole;
-    // then scenes that never went live, without callbacks.
+    // Coroutine frames go first, while every component their locals may touch is still whole,
+    // and see their owners' destroy tokens fired, as in a destroy step; then scenes that never
+    // went live, without callbacks.
+    for (const auto& s : scenes_) s->CancelDestroyTokens();
+    for (const auto& s : pendingAdds_) s->CancelDestroyTokens();
+    for (const auto& s : droppedAdds_) s->CancelDestroyTokens();
+    if (pendingActivation_) pendingActivation_->CancelDestroyTokens();
     scheduler_.Clear();
     pendingActivation_.reset();
     pendingAdds_.clear();

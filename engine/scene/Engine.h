@@ -28,8 +28,10 @@
 // scenes. A scene added then exists at once but goes live when the walk ends (after the scene
 // switched to); an unload or a switch takes effect then too.
 //
-// Teardown: every routine and task frame first (their owners still whole), then the scenes in
-// reverse order (OnDisable, OnDestroy), then the services.
+// Teardown: every component's destroy token fires, then every routine and task frame goes (their
+// owners still whole), then the scenes in reverse order (OnDisable, OnDestroy), then the
+// services. So at shutdown a coroutine ends before its owner's OnDisable and OnDestroy, unlike in
+// a destroy step, where it ends after them.
 
 #include <chrono>
 #include <cstdint>

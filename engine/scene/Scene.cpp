@@ -262,7 +262,26 @@ void Scene::DestroyImmediate(GameObject& object) {
         object.GetScene().DestroyImmediate(object);
         return;
     }
+    // A destroy under way (this is asked from one of its callbacks) frees its objects when it
+    // ends: it must find them, and their parents, still there.
+    if (object.dying_) {
+        Log::Error("DestroyImmediate: '{}' is being destroyed already; it goes at the end of this destroy step",
+                   object.name);
+        return;
+    }
+    if (HoldsDying(object.GetTransform())) {
+        Log::Error("DestroyImmediate: '{}' holds objects that are being destroyed; use Destroy to destroy it in "
+                   "the frame's destroy step",
+                   object.name);
+        return;
+    }
     DestroyNow({&object});
+}
+
+bool Scene::HoldsDying(Transform& t) {
+    for (Transform* child : t.Children())
+        if (child->GetGameObject().dying_ || HoldsDying(*child)) return true;
+    return false;
 }
 
 void Scene::Collect(GameObject& go, std::vector<Ref<GameObject>>& objects, std::vector<Ref<Component>>& components) {
@@ -535,6 +554,12 @@ void Scene::RunDestroys(double now) {
             if (GameObject* go = ref.Get()) DestroyNow({go});
     }
     CompactLists();
+}
+
+void Scene::CancelDestroyTokens() {
+    for (const auto& go : objects_)
+        for (const auto& c : go->components_)
+            if (c->destroySource_) c->destroySource_->Cancel();
 }
 
 void Scene::Broadcast(bool quit, bool focus) {

@@ -101,7 +101,10 @@ public:
     //     child, get a component or be enabled again.
     void Destroy(GameObject& object, float delaySeconds = 0);
     void Destroy(Component& component);
-    // At once; for the engine and scene unloading, never from inside a frame's callbacks.
+    // At once: OnDisable, OnDestroy and freed before it returns. For the engine, scene unloading
+    // and undoing a build that never woke; from a frame's callbacks use Destroy. Refused, with a
+    // logged error, for an object that is being destroyed or holds one (asked from a callback of
+    // a destroy under way): Destroy it instead.
     void DestroyImmediate(GameObject& object);
 
     // While a batch is open, new objects wait for their creation steps until the batch closes
@@ -126,6 +129,7 @@ private:
     void DestroyNow(const std::vector<GameObject*>& roots);
     void Collect(GameObject& go, std::vector<Ref<GameObject>>& objects, std::vector<Ref<Component>>& components);
     void FreeObject(GameObject& go);
+    static bool HoldsDying(Transform& t);  // some object under `t` is being destroyed
     void DestroyComponentNow(Component& c);
     void AddToLists(Component& c);
     void RemoveFromLists(Component& c);
@@ -151,6 +155,8 @@ private:
     void RunDestroys(double now);
     void Broadcast(bool quit, bool focus);
     void CompactLists();
+    // Engine shutdown, before every coroutine frame goes: the components' destroy tokens fire.
+    void CancelDestroyTokens();
 
     Engine* engine_;
     std::string name_;

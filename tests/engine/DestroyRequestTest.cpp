@@ -59,3 +59,68 @@ TEST(DestroyRequest, AnImmediateDestroyAskedThroughAnotherSceneFreesThatObject) 
     s.engine.Tick(0.02);
     EXPECT_EQ(s.counterA->updates, 2);
 }
+
+TEST(DestroyRequest, AnImmediateDestroyFromOnDestroyIsRefusedForATreeBeingDestroyed) {
+    enum class Target { TheDyingObject, ItsParent, ItsGrandparent, AnObjectOutsideTheTree };
+    struct Case {
+        const char* what;
+        Target target;
+        bool refused;
+        const char* error;  // logged when refused
+    };
+    const Case cases[] = {
+        {"the dying object itself", Target::TheDyingObject, true,
+         "DestroyImmediate: 'Customer' is being destroyed already; it goes at the end of this destroy step"},
+        {"its parent", Target::ItsParent, true,
+         "DestroyImmediate: 'Queue' holds objects that are being destroyed; use Destroy to destroy it in the "
+         "frame's destroy step"},
+        {"its grandparent", Target::ItsGrandparent, true,
+         "DestroyImmediate: 'Kiosk' holds objects that are being destroyed; use Destroy to destroy it in the "
+         "frame's destroy step"},
+        {"an object outside the tree", Target::AnObjectOutsideTheTree, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal journal;
+        Engine engine;
+        LogCapture log;
+        Scene& scene = engine.CreateScene("Park");
+        Ref<GameObject> kiosk(scene.CreateGameObject("Kiosk"));
+        Ref<GameObject> queue(scene.CreateGameObject("Queue", &kiosk->GetTransform()));
+        Ref<GameObject> customer(scene.CreateGameObject("Customer", &queue->GetTransform()));
+        Ref<GameObject> bench(scene.CreateGameObject("Bench"));
+        AddRecorder(kiosk.Get(), journal, "kiosk");
+        AddRecorder(queue.Get(), journal, "queue");
+        AddRecorder(bench.Get(), journal, "bench");
+        Recorder* leaving = AddRecorder(customer.Get(), journal, "customer");
+        engine.Tick(0.02);
+        journal.clear();
+
+        const Ref<GameObject> target = c.target == Target::TheDyingObject   ? customer
+                                       : c.target == Target::ItsParent      ? queue
+                                       : c.target == Target::ItsGrandparent ? kiosk
+                                                                            : bench;
+        leaving->onDestroy = Once([&] {
+            scene.DestroyImmediate(*target);
+            journal.push_back(target ? "target still there" : "target gone");
+        });
+        Destroy(customer);
+        engine.Tick(0.02);
+
+        EXPECT_FALSE(customer) << "the dying object goes at the end of the step as asked";
+        if (c.refused) {
+            EXPECT_EQ(log.Messages(LogLevel::Error), std::vector<std::string>{c.error});
+            EXPECT_EQ(journal, (Journal{"customer.OnDisable", "customer.OnDestroy", "target still there"}));
+            if (c.target != Target::TheDyingObject) {
+                EXPECT_TRUE(target) << "a refused destroy changes nothing";
+            }
+        } else {
+            EXPECT_TRUE(log.Messages(LogLevel::Error).empty());
+            EXPECT_EQ(journal, (Journal{"customer.OnDisable", "customer.OnDestroy", "bench.OnDisable",
+                                        "bench.OnDestroy", "target gone"}));
+        }
+        EXPECT_TRUE(kiosk && queue) << "the customer's parents stay";
+        EXPECT_EQ(scene.ObjectCount(), c.refused ? 3u : 2u);
+        engine.Tick(0.02);
+    }
+}

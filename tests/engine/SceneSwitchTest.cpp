@@ -37,8 +37,8 @@ Scene& MakeScene(Engine& engine, const std::string& name, Journal& journal) {
 TEST(SceneSwitch, ASceneAddedByAnOldScenesOnDestroyGoesLiveAfterTheNewScene) {
     struct Case {
         const char* what;
-        bool built;     // AddScene(NewScene(...)) from OnDestroy, else CreateScene
-        bool queued;    // the switch queued in a frame (applied at its end), else ReplaceScenes outside one
+        bool built;   // AddScene(NewScene(...)) from OnDestroy, else CreateScene
+        bool queued;  // the switch queued in a frame (applied at its end), else ReplaceScenes outside one
     };
     const Case cases[] = {
         {"CreateScene from OnDestroy, ReplaceScenes outside a frame", false, false},
@@ -81,8 +81,8 @@ TEST(SceneSwitch, ASceneAddedByAnOldScenesOnDestroyGoesLiveAfterTheNewScene) {
         EXPECT_EQ(engine.GetActiveScene(), fresh) << "the scene switched to is active";
         ASSERT_NE(added, nullptr);
         EXPECT_TRUE(added->IsLive());
-        EXPECT_EQ(journal, (Journal{"leaving.OnDisable", "leaving.OnDestroy", "asked", "new.Awake", "new.OnEnable",
-                                    "added.Awake", "added.OnEnable"}));
+        EXPECT_EQ(journal, (Journal{"leaving.OnDisable", "leaving.OnDestroy", "asked", "new.Awake",
+                                    "new.OnEnable", "added.Awake", "added.OnEnable"}));
     }
 }
 

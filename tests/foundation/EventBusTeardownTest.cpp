@@ -54,10 +54,10 @@ TEST_F(TeardownBus, APublishFromOnDestroyReachesOnlyComponentsWhoseOnDestroyIsSt
     Scene& scene = engine.CreateScene("Park");
     GameObject* kiosk = scene.CreateGameObject("Kiosk");
     GameObject* till = scene.CreateGameObject("Till", &kiosk->GetTransform());
-    AddListener(kiosk, journal, "parent");       // OnDestroy first: parents before children
-    AddListener(till, journal, "before");        // before the announcer on the same object
+    AddListener(kiosk, journal, "parent");  // OnDestroy first: parents before children
+    AddListener(till, journal, "before");   // before the announcer on the same object
     till->AddComponent<Announcer>()->journal = &journal;
-    AddListener(till, journal, "after");         // after it: still whole when it publishes
+    AddListener(till, journal, "after");  // after it: still whole when it publishes
     AddListener(scene.CreateGameObject("Bench"), journal, "outside");
     engine.Tick(0.02);
 
@@ -117,7 +117,8 @@ TEST_F(TeardownBus, ASubscriptionForAComponentWhoseOnDestroyRanIsRefused) {
     struct Resubscriber : Component {
         Listener* listener = nullptr;
         void OnDestroy() override {
-            EventBus::Subscribe<Ping>(listener, [l = listener](Ping) { l->journal->push_back("late heard"); });
+            EventBus::Subscribe<Ping>(listener,
+                                      [l = listener](Ping) { l->journal->push_back("late heard"); });
             EventBus::Publish(Ping{});
         }
     };
