@@ -154,7 +154,8 @@ void Engine::ApplySceneChanges() {
     auto unloads = std::move(pendingUnloads_);
     pendingUnloads_.clear();
     for (uint64_t serial : unloads) {  // a no-op for a scene that is gone already
-        auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s->serial_ == serial; });
+        auto it =
+            std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s->serial_ == serial; });
         if (it != scenes_.end()) UnloadNow(**it);
     }
     if (pendingActivation_) ReplaceScenes(std::move(pendingActivation_));

@@ -175,7 +175,7 @@ private:
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* active_ = nullptr;
     std::unique_ptr<Scene> pendingActivation_;
-    std::vector<uint64_t> pendingUnloads_;  // scene serials, in the order asked
+    std::vector<uint64_t> pendingUnloads_;              // scene serials, in the order asked
     std::vector<std::unique_ptr<Scene>> pendingAdds_;   // added while changes wait, in order
     std::vector<std::unique_ptr<Scene>> droppedAdds_;   // added and dropped in one frame: never live
     std::vector<std::weak_ptr<FrameEndCallback>> frameEnd_;

@@ -265,14 +265,16 @@ void Scene::DestroyImmediate(GameObject& object) {
     // A destroy under way (this is asked from one of its callbacks) frees its objects when it
     // ends: it must find them, and their parents, still there.
     if (object.dying_) {
-        Log::Error("DestroyImmediate: '{}' is being destroyed already; it goes at the end of this destroy step",
-                   object.name);
+        Log::Error(
+            "DestroyImmediate: '{}' is being destroyed already; it goes at the end of this destroy step",
+            object.name);
         return;
     }
     if (HoldsDying(object.GetTransform())) {
-        Log::Error("DestroyImmediate: '{}' holds objects that are being destroyed; use Destroy to destroy it in "
-                   "the frame's destroy step",
-                   object.name);
+        Log::Error(
+            "DestroyImmediate: '{}' holds objects that are being destroyed; use Destroy to destroy it in "
+            "the frame's destroy step",
+            object.name);
         return;
     }
     DestroyNow({&object});

@@ -144,7 +144,8 @@ TEST(Ref, DestructionObserversHearWatchedObjectsOnlyOnce) {
         w.Kill(watched);
         w.Kill(plain);
         EXPECT_EQ(g_heard, std::vector<Handle>{handle});
-        EXPECT_TRUE(g_resolvedWhenHeard) << "heard in the destroy step, right after OnDestroy, not when freed";
+        EXPECT_TRUE(g_resolvedWhenHeard)
+            << "heard in the destroy step, right after OnDestroy, not when freed";
         EXPECT_FALSE(Object::WatchDestruction(handle)) << "gone: nothing to watch";
 
         // The slot's next tenant is not watched because the last one was.
