@@ -126,7 +126,6 @@ void BM_RoutinePhase(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kResumedPerFrame);
 }
 
-
 constexpr int kDuePerFrame = 10;
 
 // One frame in which 10 timed destroys fall due while n others wait for a later time (a park's
