@@ -15,6 +15,12 @@ constexpr int kMaxDestroyPasses = 16;
 // Delays arrive as floats (0.1f > 0.1); a destroy due within this margin counts as due.
 constexpr double kTimeEpsilon = 1e-6;
 
+// The heap order of timed destroys: the earliest due, then the earliest asked, on top.
+template <typename D>
+bool DueLater(const D& a, const D& b) {
+    return a.at > b.at || (a.at == b.at && a.order > b.order);
+}
+
 }  // namespace
 
 Scene::Scene(Engine& engine, std::string name)
@@ -233,7 +239,8 @@ void Scene::Destroy(GameObject& object, float delaySeconds) {
     }
     if (delaySeconds > 0) {
         // The frame clock, also from FixedUpdate: the destroy step measures with it.
-        timedDestroys_.push_back({engine_->FrameTime() + delaySeconds, &object});
+        timedDestroys_.push_back({engine_->FrameTime() + delaySeconds, timedDestroyOrder_++, &object});
+        std::push_heap(timedDestroys_.begin(), timedDestroys_.end(), DueLater<TimedDestroy>);
         return;
     }
     if (object.destroyQueued_ || object.dying_) return;
@@ -417,7 +424,10 @@ void RegistryBase::Remove(const Component& c) {
 }
 
 void RegistryBase::Compact() {
-    if (live_ == items_.size()) return;
+    // Once the holes are half the list: a leave then costs O(1) amortised, not a rewrite of the
+    // whole index in every frame in which one left.
+    if ((items_.size() - live_) * 2 <= items_.size()) return;
+    head_ = 0;
     size_t out = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (!items_[i]) continue;
@@ -535,13 +545,12 @@ void Scene::RunLateUpdate() {
 }
 
 void Scene::RunDestroys(double now) {
-    if (!timedDestroys_.empty()) {
-        auto due = std::stable_partition(timedDestroys_.begin(), timedDestroys_.end(),
-                                         [&](const TimedDestroy& d) { return d.at > now + kTimeEpsilon; });
-        std::vector<TimedDestroy> ready(due, timedDestroys_.end());
-        timedDestroys_.erase(due, timedDestroys_.end());
-        for (const TimedDestroy& d : ready)
-            if (GameObject* go = d.object.Get()) Destroy(*go);
+    // Only the due ones are touched: the rest wait in the heap. Destroy() only queues here.
+    while (!timedDestroys_.empty() && timedDestroys_.front().at <= now + kTimeEpsilon) {
+        std::pop_heap(timedDestroys_.begin(), timedDestroys_.end(), DueLater<TimedDestroy>);
+        const Ref<GameObject> object = timedDestroys_.back().object;
+        timedDestroys_.pop_back();
+        if (GameObject* go = object.Get()) Destroy(*go);
     }
     for (int pass = 0; pass < kMaxDestroyPasses; ++pass) {
         if (destroyQueue_.empty() && componentDestroyQueue_.empty()) break;

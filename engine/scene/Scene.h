@@ -89,7 +89,8 @@ public:
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
 
     // Deferred destroy: takes effect in the frame's destroy step (after the delay: seconds of the
-    // frame clock, Engine::FrameTime, also when asked from FixedUpdate).
+    // frame clock, Engine::FrameTime, also when asked from FixedUpdate). Delayed ones that fall due
+    // in the same step go in order of their due time, then of request.
     //
     // The object goes with its subtree as the tree is when the destroy step collects it:
     //   - until then a child may leave the queued tree (SetParent); it then lives on as any object;
@@ -176,10 +177,12 @@ private:
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;
     struct TimedDestroy {
-        double at;
+        double at;       // frame-clock seconds
+        uint64_t order;  // request order: breaks ties between equal times
         Ref<GameObject> object;
     };
-    std::vector<TimedDestroy> timedDestroys_;
+    std::vector<TimedDestroy> timedDestroys_;  // a heap, the earliest on top
+    uint64_t timedDestroyOrder_ = 0;
     std::unique_ptr<Container> container_;
     // Registries by slot (type id * 2 + membership); the made ones per membership; per dynamic
     // type, the registries its instances belong to (cleared when a registry is added).

@@ -124,3 +124,35 @@ TEST(DestroyRequest, AnImmediateDestroyFromOnDestroyIsRefusedForATreeBeingDestro
         engine.Tick(0.02);
     }
 }
+
+TEST(DestroyRequest, TimedDestroysDueInOneStepGoInOrderOfDueTimeThenOfRequest) {
+    Journal journal;
+    Engine engine;
+    Scene& scene = engine.CreateScene("Park");
+    struct Request {
+        const char* name;
+        float delay;  // seconds
+    };
+    const Request requests[] = {{"a", 0.05f}, {"b", 0.03f}, {"c", 0.03f}, {"later", 10}, {"d", 0.01f}};
+    std::vector<GameObject*> objects;
+    for (const Request& r : requests) {
+        objects.push_back(scene.CreateGameObject(r.name));
+        AddRecorder(objects.back(), journal, r.name);
+    }
+    engine.Tick(0.02);
+    journal.clear();
+    for (size_t i = 0; i < objects.size(); ++i) Destroy(objects[i], requests[i].delay);
+    Ref<GameObject> later(objects[3]);
+
+    engine.Tick(0.1);  // all but "later" fall due in this frame
+    Journal destroyed;
+    for (const std::string& entry : journal)
+        if (entry.ends_with(".OnDestroy")) destroyed.push_back(entry);
+    EXPECT_EQ(destroyed, (Journal{"d.OnDestroy", "b.OnDestroy", "c.OnDestroy", "a.OnDestroy"}));
+    EXPECT_TRUE(later);
+    for (int i = 0; i < 97; ++i) engine.Tick(0.1);  // to 9.82 s of the frame clock; due at 10.02 s
+    EXPECT_TRUE(later) << "not due before its time";
+    engine.Tick(0.1);
+    engine.Tick(0.1);
+    EXPECT_FALSE(later);
+}
