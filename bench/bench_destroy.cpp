@@ -5,7 +5,8 @@
 // walk, a long timed wait, a wait on a condition), in a park of a fixed number of other objects;
 // characters are roots, or all children of one object. Prints the destroy cost per character at
 // 1,000 characters over that at 100 (both ways), and the cost of a routine phase in which the same
-// 100 routines resume while 10,000 others wait, over that with 1,000 waiting.
+// 100 routines resume while 10,000 others wait, over that with 1,000 waiting. Then frames in which
+// the same few objects go while many wait: timed destroys due later, members of a registry.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -125,6 +126,41 @@ void BM_RoutinePhase(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kResumedPerFrame);
 }
 
+constexpr int kDuePerFrame = 10;
+
+// One frame in which 10 timed destroys fall due while n others wait for a later time (a park's
+// characters leaving after a while): the waiting ones must not add to the frame.
+void BM_TimedDestroys(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Park park;
+    for (int i = 0; i < n; ++i) engine::Destroy(park.scene.CreateGameObject("Leaving later"), 1e6f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kDuePerFrame; ++i) engine::Destroy(park.scene.CreateGameObject("Leaving"), 0.01f);
+        state.ResumeTiming();
+        park.engine.Tick(0.02);
+    }
+    state.SetItemsProcessed(state.iterations() * kDuePerFrame);
+}
+
+// One frame in which one of n characters leaves, while a registry (as the park's systems read,
+// scene.Registry<T>()) holds all of them: the others must not add to the frame.
+void BM_LeaveRegistry(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Park park;
+    (void)park.scene.Registry<Needs>(engine::RegistryMembership::Attached);
+    for (int i = 0; i < n; ++i) park.scene.CreateGameObject("Customer")->AddComponent<Needs>();
+    park.engine.Tick(0.02);
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::GameObject* go = park.scene.CreateGameObject("Leaving");
+        go->AddComponent<Needs>();
+        engine::Destroy(go);
+        state.ResumeTiming();
+        park.engine.Tick(0.02);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 
 }  // namespace
 
@@ -144,6 +180,19 @@ BENCHMARK(BM_DestroyCharactersUnderOneParent)
 BENCHMARK(BM_RoutinePhase)
     ->Arg(1000)
     ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_TimedDestroys)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LeaveRegistry)
+    ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
@@ -168,5 +217,16 @@ int main(int argc, char** argv) {
     if (const double small = per("BM_RoutinePhase", 1000); small > 0)
         std::printf("routine phase per resumed routine, 10000 / 1000 waiting: %.2fx (goal <= 1.5x)\n",
                     per("BM_RoutinePhase", 10000) * 10000 / (small * 1000));
+    // Per frame: the same work is due in both, only the number waiting differs.
+    const auto frame = [&](const std::string& name, int n) {
+        const auto it = reporter.times.find(name + "/" + std::to_string(n));
+        return it == reporter.times.end() ? 0.0 : it->second;
+    };
+    if (const double small = frame("BM_TimedDestroys", 1000); small > 0)
+        std::printf("timed destroys per frame, 10000 / 1000 waiting: %.2fx (goal <= 1.5x)\n",
+                    frame("BM_TimedDestroys", 10000) / small);
+    if (const double small = frame("BM_LeaveRegistry", 100); small > 0)
+        std::printf("one leaving a registry per frame, 1000 / 100 members: %.2fx (goal <= 1.5x)\n",
+                    frame("BM_LeaveRegistry", 1000) / small);
     return 0;
 }

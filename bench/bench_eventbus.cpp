@@ -1,11 +1,13 @@
 // The event bus as a park uses it: n components subscribe to one event, then leave by
 // unsubscribing or by being destroyed without unsubscribing (the bus drops them from their
 // destructor). The cost per subscriber must not grow with n: prints the per-subscriber time at
-// 1,000 over that at 100 for each (goal: at most 1.5x). Medians of 5 repetitions.
+// 1,000 over that at 100 for each (goal: at most 1.5x); and one publish to 1,000 subscribers
+// against calling the same handlers in a plain loop. Medians of 5 repetitions.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -86,6 +88,33 @@ void Depart(benchmark::State& state, int n) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+constexpr int kListeners = 1000;
+
+// One event published to 1,000 subscribers.
+void Publish(benchmark::State& state) {
+    const Crowd crowd = Come(kListeners);
+    for (const auto& c : crowd) c->Subscribe();
+    Arrived e;
+    e.value = 1;
+    for (auto _ : state) game::EventBus::Publish(e);
+    game::EventBus::Dispose();
+    state.SetItemsProcessed(state.iterations() * kListeners);
+}
+
+// The least a bus can do for that: the same handlers, each as a std::function, in a plain loop.
+void PlainCalls(benchmark::State& state) {
+    const Crowd crowd = Come(kListeners);
+    std::vector<std::function<void(Arrived)>> handlers;
+    for (const auto& c : crowd) handlers.emplace_back([c = c.get()](Arrived e) { c->seen += e.value; });
+    Arrived e;
+    e.value = 1;
+    for (auto _ : state) {
+        for (const auto& h : handlers) h(e);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kListeners);
+}
+
 std::string Name(const char* what, int n) {
     return fmt::format("{}/{}", what, n);
 }
@@ -102,6 +131,8 @@ int main(int argc, char** argv) {
                                      [n](benchmark::State& s) { Unsubscribe(s, n); });
         benchmark::RegisterBenchmark(Name("Depart", n).c_str(), [n](benchmark::State& s) { Depart(s, n); });
     }
+    benchmark::RegisterBenchmark("Publish", Publish);
+    benchmark::RegisterBenchmark("PlainCalls", PlainCalls);
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5",
                 aggregates = "--benchmark_report_aggregates_only=true";
@@ -125,5 +156,9 @@ int main(int argc, char** argv) {
             std::printf("%s per subscriber 1000 / 100: %.2fx (goal <= 1.5x)\n", label,
                         perSubscriber(name, 1000) / at100);
     }
+    const auto publish = reporter.times.find("Publish"), plain = reporter.times.find("PlainCalls");
+    if (publish != reporter.times.end() && plain != reporter.times.end() && plain->second > 0)
+        std::printf("publish to 1000 / the same handlers in a plain loop: %.2fx (goal <= 1.5x)\n",
+                    publish->second / plain->second);
     return 0;
 }

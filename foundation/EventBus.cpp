@@ -98,8 +98,8 @@ void OnObjectDestroyed(engine::Handle handle) {
 }  // namespace
 
 void EventBus::Insert(std::shared_ptr<Entry> entry) {
-    // An owner that is already gone would never be dropped.
-    if (entry->owner && !engine::Object::Resolve(entry->owner)) return;
+    // An owner that is gone, or past its OnDestroy, would never be dropped.
+    if (entry->owner && !engine::Object::WatchDestruction(entry->owner)) return;
     BusState& s = State();
     entry->order = s.nextOrder++;
     Channel& channel = s.channels[entry->type];
@@ -111,10 +111,7 @@ void EventBus::Insert(std::shared_ptr<Entry> entry) {
                   : std::upper_bound(list.begin(), list.end(), entry->priority,
                                      [](int p, const std::shared_ptr<Entry>& e) { return p > e->priority; });
     Link(channel.byTarget, entry->target, entry.get(), &Entry::prevOfTarget, &Entry::nextOfTarget);
-    if (entry->owner) {
-        Link(s.byOwner, entry->owner, entry.get(), &Entry::prevOfOwner, &Entry::nextOfOwner);
-        engine::Object::WatchDestruction(entry->owner);
-    }
+    if (entry->owner) Link(s.byOwner, entry->owner, entry.get(), &Entry::prevOfOwner, &Entry::nextOfOwner);
     list.insert(at, std::move(entry));
 }
 

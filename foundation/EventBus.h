@@ -6,9 +6,11 @@
 // A subscription is keyed by its target (the subscribing object): Unsubscribe<T>(target) removes
 // the first entry of that target in delivery order, so one object holds at most one subscription
 // per event type. A target that is an engine object (a component passing `this`, with a lambda or
-// a method) is also the subscription's owner: once it is destroyed, its entries of every type are
-// dropped at once, even if it never unsubscribed. Any other target (a plain object, null for a
-// free function) must unsubscribe itself before it goes; the level's end (Dispose) drops the rest.
+// a method) is also the subscription's owner: its entries of every type are dropped right after
+// its OnDestroy (one freed without a destroy step: when freed), even if it never unsubscribed, so
+// the rest of its tree's teardown never reaches it; a subscription asked for it after that is
+// refused. Any other target (a plain object, null for a free function) must unsubscribe itself
+// before it goes; the level's end (Dispose) drops the rest.
 // Lifetime warning: a target passed as `const void*` is not recognised as an engine object, so
 // pass the component's own pointer.
 //

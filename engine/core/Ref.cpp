@@ -11,6 +11,7 @@ struct Slot {
     Object* object = nullptr;
     uint32_t generation = 1;
     bool watched = false;  // the destruction observers hear of this tenant's end
+    bool told = false;     // they heard already (NotifyDestroyed): not watched again
 };
 
 struct HandleTable {
@@ -27,6 +28,12 @@ HandleTable& Table() {
 std::vector<Object::DestroyObserver>& Observers() {
     static std::vector<Object::DestroyObserver> observers;
     return observers;
+}
+
+void Tell(Handle handle) {
+    // By index: an observer may add or remove observers.
+    auto& observers = Observers();
+    for (size_t i = 0; i < observers.size(); ++i) observers[i](handle);
 }
 
 }  // namespace
@@ -50,14 +57,12 @@ Object::~Object() {
     HandleTable& t = Table();
     Slot& slot = t.slots[handle_.index];
     const bool watched = std::exchange(slot.watched, false);
+    slot.told = false;
     slot.object = nullptr;
     if (++slot.generation == 0) slot.generation = 1;
     t.freeList.push_back(handle_.index);
     --t.live;
-    if (!watched) return;
-    // By index: an observer may add or remove observers.
-    auto& observers = Observers();
-    for (size_t i = 0; i < observers.size(); ++i) observers[i](handle_);
+    if (watched) Tell(handle_);
 }
 
 Object* Object::Resolve(Handle handle) {
@@ -80,9 +85,19 @@ void Object::RemoveDestroyObserver(DestroyObserver observer) {
     std::erase(Observers(), observer);
 }
 
-void Object::WatchDestruction(Handle handle) {
+bool Object::WatchDestruction(Handle handle) {
+    if (!Resolve(handle)) return false;
+    Slot& slot = Table().slots[handle.index];
+    if (slot.told) return false;
+    slot.watched = true;
+    return true;
+}
+
+void Object::NotifyDestroyed(Handle handle) {
     if (!Resolve(handle)) return;
-    Table().slots[handle.index].watched = true;
+    Slot& slot = Table().slots[handle.index];
+    slot.told = true;
+    if (std::exchange(slot.watched, false)) Tell(handle);
 }
 
 }  // namespace engine

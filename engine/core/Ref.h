@@ -38,13 +38,20 @@ public:
 
     // Destruction observers: told the handle of every watched object as it is destroyed, so that a
     // system can drop what it keeps for that object at once instead of finding out later. They run
-    // inside the object's destructor, after the handle stopped resolving: they must use the handle
-    // only, never the object. At most a few observers (one per system); a plain function each.
+    // once per object: right after its OnDestroy when it has a destroy step (NotifyDestroyed, while
+    // the handle still resolves), else inside its destructor, after the handle stopped resolving.
+    // Either way they must use the handle only, never the object. At most a few observers (one per
+    // system); a plain function each.
     using DestroyObserver = void (*)(Handle handle);
     static void AddDestroyObserver(DestroyObserver observer);
     static void RemoveDestroyObserver(DestroyObserver observer);
-    // The observers hear of this object's destruction (once; no effect on a handle that is gone).
-    static void WatchDestruction(Handle handle);
+    // The observers hear of this object's destruction (once). False, and no effect, for a handle
+    // that is gone or whose destruction was told already: nothing is left to watch.
+    static bool WatchDestruction(Handle handle);
+    // Tells the observers now that the object is destroyed, although its memory lives on until the
+    // end of the destroy step (the scene calls it right after OnDestroy). Once per object; no
+    // effect on a handle that is gone or unwatched.
+    static void NotifyDestroyed(Handle handle);
 
 private:
     Handle handle_;

@@ -23,6 +23,8 @@
 // Routines started with StartCoroutine stop when the component is disabled or destroyed. Tasks
 // started with RunTask (or with GetCancellationTokenOnDestroy()) belong to the component too: they
 // run on while it is disabled and end in its destroy step, after OnDestroy (see Routine.h).
+// Engine shutdown differs: the destroy token fires and every routine and task ends first, before
+// any OnDisable or OnDestroy (Engine.h), so OnDisable/OnDestroy then find no coroutine running.
 
 #include <cstdint>
 #include <memory>

@@ -33,8 +33,13 @@ Engine::Engine(EngineSettings settings)
 }
 
 Engine::~Engine() {
-    // Coroutine frames go first, while every component their locals may touch is still whole;
-    // then scenes that never went live, without callbacks.
+    // Coroutine frames go first, while every component their locals may touch is still whole,
+    // and see their owners' destroy tokens fired, as in a destroy step; then scenes that never
+    // went live, without callbacks.
+    for (const auto& s : scenes_) s->CancelDestroyTokens();
+    for (const auto& s : pendingAdds_) s->CancelDestroyTokens();
+    for (const auto& s : droppedAdds_) s->CancelDestroyTokens();
+    if (pendingActivation_) pendingActivation_->CancelDestroyTokens();
     scheduler_.Clear();
     pendingActivation_.reset();
     pendingAdds_.clear();
@@ -99,14 +104,22 @@ Scene& Engine::ReplaceScenes(std::unique_ptr<Scene> scene) {
         QueueSceneActivation(std::move(scene));
         return queued;
     }
-    while (!scenes_.empty()) UnloadScene(*scenes_.back());
+    // Unloading the old scenes walks them: what their OnDestroy asks for (a scene added, an
+    // unload, another switch) waits until `scene` is live, so only the old scenes go.
+    ++switches_;
+    while (!scenes_.empty()) UnloadNow(*scenes_.back());
+    --switches_;
     active_ = nullptr;
-    Scene& live = AddScene(std::move(scene));
-    active_ = &live;  // even when an OnDestroy of the old scenes added one
+    Scene& live = AddScene(std::move(scene));  // the only live scene: the active one
+    if (!SceneChangesWait()) ApplySceneChanges();
     return live;
 }
 
 void Engine::UnloadScene(Scene& scene) {
+    if (pendingActivation_.get() == &scene) {  // never live: dropped untold, and the switch is off
+        droppedAdds_.push_back(std::move(pendingActivation_));
+        return;
+    }
     if (SceneChangesWait()) {  // the live scenes are being walked: unload once that is over
         auto added = std::find_if(pendingAdds_.begin(), pendingAdds_.end(),
                                   [&](const auto& s) { return s.get() == &scene; });
@@ -115,9 +128,15 @@ void Engine::UnloadScene(Scene& scene) {
             pendingAdds_.erase(added);
             return;
         }
-        pendingUnloads_.emplace_back(&scene);
+        // By serial: before the walk ends, an OnDestroy may unload this scene and make another
+        // one in its memory.
+        pendingUnloads_.push_back(scene.serial_);
         return;
     }
+    UnloadNow(scene);
+}
+
+void Engine::UnloadNow(Scene& scene) {
     for (auto it = scenes_.begin(); it != scenes_.end(); ++it) {
         if (it->get() != &scene) continue;
         std::unique_ptr<Scene> owned = std::move(*it);
@@ -134,7 +153,11 @@ void Engine::ApplySceneChanges() {
     droppedAdds_.clear();
     auto unloads = std::move(pendingUnloads_);
     pendingUnloads_.clear();
-    for (Scene* s : unloads) UnloadScene(*s);  // a no-op for a scene that is gone already
+    for (uint64_t serial : unloads) {  // a no-op for a scene that is gone already
+        auto it =
+            std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s->serial_ == serial; });
+        if (it != scenes_.end()) UnloadNow(**it);
+    }
     if (pendingActivation_) ReplaceScenes(std::move(pendingActivation_));
     auto adds = std::move(pendingAdds_);
     pendingAdds_.clear();

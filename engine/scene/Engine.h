@@ -23,12 +23,15 @@
 // time of the step), elsewhere the frame clock. Delays (timed Destroy, WaitForSeconds) are
 // stamped and measured with the frame clock (FrameTime()), wherever they are asked from.
 //
-// Scene changes wait while the engine walks its live scenes: inside a frame (steps 1-9) and
-// during SendApplicationFocus/SendApplicationQuit. A scene added then exists at once but goes
-// live when the walk ends; an unload or a switch takes effect then too.
+// Scene changes wait while the engine walks its live scenes: inside a frame (steps 1-9), during
+// SendApplicationFocus/SendApplicationQuit, and while a switch (ReplaceScenes) unloads the old
+// scenes. A scene added then exists at once but goes live when the walk ends (after the scene
+// switched to); an unload or a switch takes effect then too.
 //
-// Teardown: every routine and task frame first (their owners still whole), then the scenes in
-// reverse order (OnDisable, OnDestroy), then the services.
+// Teardown: every component's destroy token fires, then every routine and task frame goes (their
+// owners still whole), then the scenes in reverse order (OnDisable, OnDestroy), then the
+// services. So at shutdown a coroutine ends before its owner's OnDisable and OnDestroy, unlike in
+// a destroy step, where it ends after them.
 
 #include <chrono>
 #include <cstdint>
@@ -93,13 +96,16 @@ public:
     Scene& AddScene(std::unique_ptr<Scene> scene);
     // At the end of this frame or broadcast (outside both: of the next one) every live scene is
     // unloaded and `scene` goes live and active. Scenes added earlier in the same frame are dropped with the
-    // live ones without ever going live; scenes added after it go live next to `scene`.
+    // live ones without ever going live; scenes added after it go live next to `scene`. An
+    // UnloadScene(scene) before then drops `scene` untold and calls the switch off (the live
+    // scenes stay; those added before the switch stay dropped).
     void QueueSceneActivation(std::unique_ptr<Scene> scene);
     // Unloads every live scene and makes `scene` live and active, at once (inside a frame: at its
-    // end, as QueueSceneActivation).
+    // end, as QueueSceneActivation). Scene changes asked by the old scenes' OnDestroy wait until
+    // `scene` is live: a scene they add goes live after it.
     Scene& ReplaceScenes(std::unique_ptr<Scene> scene);
     // Unloads a live scene (inside a frame: at its end, in step 10). A scene added in the same
-    // frame is dropped at its end without ever going live.
+    // frame, or queued for activation, is dropped without ever going live.
     void UnloadScene(Scene& scene);
     Scene* GetActiveScene() const { return active_; }
     const std::vector<std::unique_ptr<Scene>>& Scenes() const { return scenes_; }
@@ -158,8 +164,9 @@ public:
 
 private:
     // Scene changes wait while this is true (see the top of the file).
-    bool SceneChangesWait() const { return inFrame_ || broadcasts_ > 0; }
+    bool SceneChangesWait() const { return inFrame_ || broadcasts_ > 0 || switches_ > 0; }
     void ApplySceneChanges();
+    void UnloadNow(Scene& scene);  // a live scene, at once (no-op for one that is not live)
     void Broadcast(bool quit, bool focus);
 
     EngineSettings settings_;
@@ -168,7 +175,7 @@ private:
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* active_ = nullptr;
     std::unique_ptr<Scene> pendingActivation_;
-    std::vector<Scene*> pendingUnloads_;  // only compared against scenes_, never dereferenced
+    std::vector<uint64_t> pendingUnloads_;              // scene serials, in the order asked
     std::vector<std::unique_ptr<Scene>> pendingAdds_;   // added while changes wait, in order
     std::vector<std::unique_ptr<Scene>> droppedAdds_;   // added and dropped in one frame: never live
     std::vector<std::weak_ptr<FrameEndCallback>> frameEnd_;
@@ -186,6 +193,7 @@ private:
     bool inFrame_ = false;
     bool inFixedStep_ = false;
     int broadcasts_ = 0;  // focus/quit broadcasts under way
+    int switches_ = 0;    // ReplaceScenes unloading the old scenes
 };
 
 // The static clock of the current engine.

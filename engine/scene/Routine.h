@@ -13,11 +13,12 @@
 // disabled or destroyed. A Task belongs to the component whose destroy token it was started with
 // (Component::RunTask uses that token): it keeps running while the component is disabled, and its
 // frame is destroyed in the component's destroy step, after OnDestroy, while the component is still
-// whole, so the task's locals may touch it in their destructors. A task with any other token is
-// free: it ends in the routine phase after its token fires, or at engine shutdown (before the
-// scenes go). A task checks its token before every step; a cancelled task ends silently (also when
-// it throws OperationCanceledException). A free task must not keep a component that may die
-// before its token fires.
+// whole, so the task's locals may touch it in their destructors. At engine shutdown every frame is
+// destroyed first instead, before any OnDisable or OnDestroy, with the owners' destroy tokens
+// already fired. A task with any other token is free: it ends in the routine phase after its
+// token fires, or at engine shutdown (before the scenes go). A task checks its token before every
+// step; a cancelled task ends silently (also when it throws OperationCanceledException). A free
+// task must not keep a component that may die before its token fires.
 // Awaiting a Routine or a Task from another one runs the child at once up to its first wait; the
 // parent resumes when the child ends, and an exception of the child comes out of the co_await.
 //

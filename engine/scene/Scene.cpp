@@ -15,10 +15,19 @@ constexpr int kMaxDestroyPasses = 16;
 // Delays arrive as floats (0.1f > 0.1); a destroy due within this margin counts as due.
 constexpr double kTimeEpsilon = 1e-6;
 
+// The heap order of timed destroys: the earliest due, then the earliest asked, on top.
+template <typename D>
+bool DueLater(const D& a, const D& b) {
+    return a.at > b.at || (a.at == b.at && a.order > b.order);
+}
+
 }  // namespace
 
 Scene::Scene(Engine& engine, std::string name)
-    : engine_(&engine), name_(std::move(name)), container_(std::make_unique<Container>(*this)) {}
+    : engine_(&engine), name_(std::move(name)), container_(std::make_unique<Container>(*this)) {
+    static uint64_t lastSerial = 0;
+    serial_ = ++lastSerial;
+}
 
 Scene::~Scene() {
     // Trigger pairs end with the scene, without exits.
@@ -234,7 +243,8 @@ void Scene::Destroy(GameObject& object, float delaySeconds) {
     }
     if (delaySeconds > 0) {
         // The frame clock, also from FixedUpdate: the destroy step measures with it.
-        timedDestroys_.push_back({engine_->FrameTime() + delaySeconds, &object});
+        timedDestroys_.push_back({engine_->FrameTime() + delaySeconds, timedDestroyOrder_++, &object});
+        std::push_heap(timedDestroys_.begin(), timedDestroys_.end(), DueLater<TimedDestroy>);
         return;
     }
     if (object.destroyQueued_ || object.dying_) return;
@@ -244,6 +254,10 @@ void Scene::Destroy(GameObject& object, float delaySeconds) {
 }
 
 void Scene::Destroy(Component& component) {
+    if (&component.GetScene() != this) {  // its own scene's lists and registries hold it
+        component.GetScene().Destroy(component);
+        return;
+    }
     if (dynamic_cast<Transform*>(&component)) {
         Log::Error("Destroy: the Transform of '{}' cannot be destroyed; destroy the object instead",
                    component.GetName());
@@ -254,7 +268,34 @@ void Scene::Destroy(Component& component) {
     componentDestroyQueue_.emplace_back(&component);
 }
 
-void Scene::DestroyImmediate(GameObject& object) { DestroyNow({&object}); }
+void Scene::DestroyImmediate(GameObject& object) {
+    if (&object.GetScene() != this) {  // its own scene's storage holds it
+        object.GetScene().DestroyImmediate(object);
+        return;
+    }
+    // A destroy under way (this is asked from one of its callbacks) frees its objects when it
+    // ends: it must find them, and their parents, still there.
+    if (object.dying_) {
+        Log::Error(
+            "DestroyImmediate: '{}' is being destroyed already; it goes at the end of this destroy step",
+            object.name);
+        return;
+    }
+    if (HoldsDying(object.GetTransform())) {
+        Log::Error(
+            "DestroyImmediate: '{}' holds objects that are being destroyed; use Destroy to destroy it in "
+            "the frame's destroy step",
+            object.name);
+        return;
+    }
+    DestroyNow({&object});
+}
+
+bool Scene::HoldsDying(Transform& t) {
+    for (Transform* child : t.Children())
+        if (child->GetGameObject().dying_ || HoldsDying(*child)) return true;
+    return false;
+}
 
 void Scene::Collect(GameObject& go, std::vector<Ref<GameObject>>& objects, std::vector<Ref<Component>>& components) {
     if (go.dying_) return;  // collected by a destroy under way already
@@ -278,6 +319,9 @@ void Scene::DestroyNow(const std::vector<GameObject*>& roots) {
         if (!c || c->destroyed_) continue;
         c->destroyed_ = true;
         if (c->awoken_) Guarded(c->GetName(), "OnDestroy", [&] { c->OnDestroy(); });
+        // What systems keep for it (subscriptions) ends now, not when its memory goes: the rest of
+        // the tree's teardown must not reach it.
+        Object::NotifyDestroyed(c->GetHandle());
         if (c->destroySource_) c->destroySource_->Cancel();
         // Its routines and tasks end now, while every component of the tree is still whole.
         engine_->GetScheduler().EndOwned(*c);
@@ -310,6 +354,7 @@ void Scene::DestroyComponentNow(Component& c) {
     if (!c.destroyed_) {
         c.destroyed_ = true;
         if (c.awoken_) Guarded(c.GetName(), "OnDestroy", [&] { c.OnDestroy(); });
+        Object::NotifyDestroyed(c.GetHandle());  // before its tasks end, as in DestroyNow
         if (c.destroySource_) c.destroySource_->Cancel();
         engine_->GetScheduler().EndOwned(c);
     }
@@ -387,7 +432,10 @@ void RegistryBase::Remove(const Component& c) {
 }
 
 void RegistryBase::Compact() {
-    if (live_ == items_.size()) return;
+    // Once the holes are half the list: a leave then costs O(1) amortised, not a rewrite of the
+    // whole index in every frame in which one left.
+    if ((items_.size() - live_) * 2 <= items_.size()) return;
+    head_ = 0;
     size_t out = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (!items_[i]) continue;
@@ -505,13 +553,12 @@ void Scene::RunLateUpdate() {
 }
 
 void Scene::RunDestroys(double now) {
-    if (!timedDestroys_.empty()) {
-        auto due = std::stable_partition(timedDestroys_.begin(), timedDestroys_.end(),
-                                         [&](const TimedDestroy& d) { return d.at > now + kTimeEpsilon; });
-        std::vector<TimedDestroy> ready(due, timedDestroys_.end());
-        timedDestroys_.erase(due, timedDestroys_.end());
-        for (const TimedDestroy& d : ready)
-            if (GameObject* go = d.object.Get()) Destroy(*go);
+    // Only the due ones are touched: the rest wait in the heap. Destroy() only queues here.
+    while (!timedDestroys_.empty() && timedDestroys_.front().at <= now + kTimeEpsilon) {
+        std::pop_heap(timedDestroys_.begin(), timedDestroys_.end(), DueLater<TimedDestroy>);
+        const Ref<GameObject> object = timedDestroys_.back().object;
+        timedDestroys_.pop_back();
+        if (GameObject* go = object.Get()) Destroy(*go);
     }
     for (int pass = 0; pass < kMaxDestroyPasses; ++pass) {
         if (destroyQueue_.empty() && componentDestroyQueue_.empty()) break;
@@ -526,6 +573,12 @@ void Scene::RunDestroys(double now) {
             if (GameObject* go = ref.Get()) DestroyNow({go});
     }
     CompactLists();
+}
+
+void Scene::CancelDestroyTokens() {
+    for (const auto& go : objects_)
+        for (const auto& c : go->components_)
+            if (c->destroySource_) c->destroySource_->Cancel();
 }
 
 void Scene::Broadcast(bool quit, bool focus) {

@@ -90,7 +90,8 @@ public:
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
 
     // Deferred destroy: takes effect in the frame's destroy step (after the delay: seconds of the
-    // frame clock, Engine::FrameTime, also when asked from FixedUpdate).
+    // frame clock, Engine::FrameTime, also when asked from FixedUpdate). Delayed ones that fall due
+    // in the same step go in order of their due time, then of request.
     //
     // The object goes with its subtree as the tree is when the destroy step collects it:
     //   - until then a child may leave the queued tree (SetParent); it then lives on as any object;
@@ -103,7 +104,10 @@ public:
     //     routines.
     void Destroy(GameObject& object, float delaySeconds = 0);
     void Destroy(Component& component);
-    // At once; for the engine and scene unloading, never from inside a frame's callbacks.
+    // At once: OnDisable, OnDestroy and freed before it returns. For the engine, scene unloading
+    // and undoing a build that never woke; from a frame's callbacks use Destroy. Refused, with a
+    // logged error, for an object that is being destroyed or holds one (asked from a callback of
+    // a destroy under way): Destroy it instead.
     void DestroyImmediate(GameObject& object);
 
     // While a batch is open, new objects wait for their creation steps until the batch closes
@@ -128,6 +132,7 @@ private:
     void DestroyNow(const std::vector<GameObject*>& roots);
     void Collect(GameObject& go, std::vector<Ref<GameObject>>& objects, std::vector<Ref<Component>>& components);
     void FreeObject(GameObject& go);
+    static bool HoldsDying(Transform& t);  // some object under `t` is being destroyed
     void DestroyComponentNow(Component& c);
     void AddToLists(Component& c);
     void RemoveFromLists(Component& c);
@@ -150,9 +155,12 @@ private:
     void RunDestroys(double now);
     void Broadcast(bool quit, bool focus);
     void CompactLists();
+    // Engine shutdown, before every coroutine frame goes: the components' destroy tokens fire.
+    void CancelDestroyTokens();
 
     Engine* engine_;
     std::string name_;
+    uint64_t serial_;  // one per scene made in this process: names it after its memory is reused
     bool live_ = false;
     int batchDepth_ = 0;
 
@@ -169,10 +177,12 @@ private:
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> componentDestroyQueue_;
     struct TimedDestroy {
-        double at;
+        double at;       // frame-clock seconds
+        uint64_t order;  // request order: breaks ties between equal times
         Ref<GameObject> object;
     };
-    std::vector<TimedDestroy> timedDestroys_;
+    std::vector<TimedDestroy> timedDestroys_;  // a heap, the earliest on top
+    uint64_t timedDestroyOrder_ = 0;
     std::unique_ptr<Container> container_;
     // Registries by slot (type id * 2 + membership); the made ones per membership; per dynamic
     // type, the registries its instances belong to (cleared when a registry is added).

@@ -16,9 +16,10 @@
 // again goes to the end.
 //
 // Walking is safe against changes made by the walk: an instance that leaves during the walk is
-// skipped, one that joins is not visited by that walk. Holes are closed at the frame's destroy
-// step. Limits: main thread only; a registry lives as long as its scene; T may be any class that
-// a component can be dynamic_cast to (a component type or an interface it implements).
+// skipped, one that joins is not visited by that walk. Holes are closed at a frame's destroy step
+// once they are half the list, so a walk costs at most twice the live instances. Limits: main
+// thread only; a registry lives as long as its scene; T may be any class that a component can be
+// dynamic_cast to (a component type or an interface it implements).
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,8 @@ public:
     size_t Count() const { return live_; }
     void Add(Component& c, void* typed);
     void Remove(const Component& c);
-    // Closes the holes; only at a point where nobody walks the registry (the destroy step).
+    // Closes the holes once they are half the list; only at a point where nobody walks the
+    // registry (the destroy step).
     void Compact();
 
 protected:
@@ -52,6 +54,9 @@ protected:
     std::vector<const Component*> owners_;                  // parallel to items_
     std::unordered_map<const Component*, uint32_t> index_;  // place in items_
     size_t live_ = 0;
+    // Every item before it is a hole (holes are only made or closed, never filled): where
+    // First() starts looking.
+    mutable size_t head_ = 0;
 };
 
 // One number per type asked for, program-wide, so a scene finds a registry by index.
@@ -71,8 +76,8 @@ public:
 
     // The first live instance, or null.
     T* First() const {
-        for (void* item : items_)
-            if (item) return static_cast<T*>(item);
+        for (; head_ < items_.size(); ++head_)
+            if (void* item = items_[head_]) return static_cast<T*>(item);
         return nullptr;
     }
     bool Empty() const { return live_ == 0; }

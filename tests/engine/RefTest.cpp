@@ -1,6 +1,7 @@
 // Weak handles: identity by handle, existence by IsAlive, and the destruction observers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <unordered_set>
 
 #include "engine/scene/Engine.h"
@@ -143,14 +144,51 @@ TEST(Ref, DestructionObserversHearWatchedObjectsOnlyOnce) {
         w.Kill(watched);
         w.Kill(plain);
         EXPECT_EQ(g_heard, std::vector<Handle>{handle});
-        EXPECT_FALSE(g_resolvedWhenHeard) << "the handle no longer resolves when the observer runs";
+        EXPECT_TRUE(g_resolvedWhenHeard)
+            << "heard in the destroy step, right after OnDestroy, not when freed";
+        EXPECT_FALSE(Object::WatchDestruction(handle)) << "gone: nothing to watch";
 
         // The slot's next tenant is not watched because the last one was.
         g_heard.clear();
         for (int i = 0; i < 4; ++i) w.Kill(w.Add("Next"));
         EXPECT_TRUE(g_heard.empty());
-        Object::WatchDestruction(handle);  // a dead handle: nothing to watch
+        EXPECT_FALSE(Object::WatchDestruction(handle)) << "a dead handle: nothing to watch";
     }
     Object::RemoveDestroyObserver(&Hear);
     EXPECT_TRUE(g_heard.empty());
+}
+
+TEST(Ref, ObserversHearAnObjectOnceWhetherToldAtItsDestroyStepOrByItsDestructor) {
+    g_heard.clear();
+    Object::AddDestroyObserver(&Hear);
+    {
+        g_resolvedWhenHeard = false;
+        auto freedOnly = std::make_unique<Part>();  // no scene: no destroy step, only a destructor
+        const Handle handle = freedOnly->GetHandle();
+        ASSERT_TRUE(Object::WatchDestruction(handle));
+        freedOnly.reset();
+        EXPECT_EQ(g_heard, std::vector<Handle>{handle});
+        EXPECT_FALSE(g_resolvedWhenHeard) << "from the destructor, after the handle stopped resolving";
+    }
+    {
+        g_heard.clear();
+        g_resolvedWhenHeard = false;
+        auto told = std::make_unique<Part>();
+        const Handle handle = told->GetHandle();
+        ASSERT_TRUE(Object::WatchDestruction(handle));
+        Object::NotifyDestroyed(handle);
+        Object::NotifyDestroyed(handle);
+        EXPECT_EQ(g_heard, std::vector<Handle>{handle});
+        EXPECT_TRUE(g_resolvedWhenHeard);
+        EXPECT_FALSE(Object::WatchDestruction(handle)) << "told already: a new watch is refused";
+        told.reset();
+        EXPECT_EQ(g_heard, std::vector<Handle>{handle}) << "the destructor does not tell it again";
+
+        // The slot's next tenant starts unwatched and may be watched.
+        auto next = std::make_unique<Part>();
+        EXPECT_TRUE(Object::WatchDestruction(next->GetHandle()));
+        next.reset();
+        EXPECT_EQ(g_heard.size(), 2u);
+    }
+    Object::RemoveDestroyObserver(&Hear);
 }

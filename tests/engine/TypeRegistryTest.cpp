@@ -166,3 +166,46 @@ TEST(TypeRegistry, ComponentsOfTheSceneDestroyedWithItLeaveNothingBehind) {
     EXPECT_EQ(Labels(units), (Names{"u"}));
     EXPECT_EQ(Labels(attached), (Names{"u"}));
 }
+
+TEST(TypeRegistry, ReadsStayRightAcrossFramesWhileTheHolesOfLeftInstancesWait) {
+    Engine engine;
+    Scene& scene = engine.CreateScene("S");
+    const TypeRegistry<Unit>& units = scene.Registry<Unit>();
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 8; ++i) {
+        objects.push_back(scene.CreateGameObject("U" + std::to_string(i)));
+        AddUnit(objects.back(), std::to_string(i));
+    }
+    engine.Tick(0.02);
+    // Each row: which objects leave in one frame (by index), what the registry reads after.
+    struct Step {
+        const char* what;
+        std::vector<int> leave;
+        Names after;
+    };
+    const Step steps[] = {
+        {"the first leaves", {0}, {"1", "2", "3", "4", "5", "6", "7"}},
+        {"two in the middle leave", {3, 5}, {"1", "2", "4", "6", "7"}},
+        {"the new first and the last leave", {1, 7}, {"2", "4", "6"}},
+        {"all but one leave", {2, 4}, {"6"}},
+        {"the last one leaves", {6}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int i : step.leave) objects[static_cast<size_t>(i)]->SetActive(false);
+        engine.Tick(0.02);
+        EXPECT_EQ(Labels(units), step.after);
+        EXPECT_EQ(units.Count(), step.after.size());
+        EXPECT_EQ(units.Empty(), step.after.empty());
+        if (step.after.empty())
+            EXPECT_EQ(units.First(), nullptr);
+        else
+            EXPECT_EQ(units.First()->Label(), step.after.front());
+    }
+    // Those that come back join at the end, in the order they came.
+    objects[4]->SetActive(true);
+    objects[0]->SetActive(true);
+    engine.Tick(0.02);
+    EXPECT_EQ(Labels(units), (Names{"4", "0"}));
+    EXPECT_EQ(units.First()->Label(), "4");
+}
