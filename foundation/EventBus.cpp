@@ -12,9 +12,10 @@ using Entry = detail::BusEntry;
 // The subscriptions of one event type.
 struct Channel {
     // Delivery order: priority descending, then subscription order. Removed entries stay until the
-    // next compaction; a publish's snapshot keeps them alive while it runs.
-    std::vector<std::shared_ptr<Entry>> entries;
+    // next compaction, which waits while a publish runs (its snapshot points at them).
+    std::vector<std::unique_ptr<Entry>> entries;
     size_t removed = 0;
+    bool compactWaits = false;  // a compaction was due during a publish
     // The first live entry of each target (the rest are linked from it), for Unsubscribe without
     // a walk of the list.
     std::unordered_map<const void*, Entry*> byTarget;
@@ -27,6 +28,12 @@ struct BusState {
     // The first live entry of each owner, of any type (the rest are linked from it).
     std::unordered_map<engine::Handle, Entry*> byOwner;
     uint64_t nextOrder = 0;
+    // Publishes under way (a handler may publish), their snapshots by depth (kept for reuse), and
+    // the entries dropped by Dispose meanwhile, freed when the outermost publish ends.
+    int delivering = 0;
+    std::vector<std::vector<Entry*>> snapshots;
+    std::vector<std::unique_ptr<Entry>> disposed;
+    std::vector<Channel*> compactAfterPublish;  // channel nodes stay put in the map
 
     // Registering first makes the observer list outlive this state at exit.
     BusState() { engine::Object::AddDestroyObserver(&OnObjectDestroyed); }
@@ -66,6 +73,12 @@ void Unlink(std::unordered_map<Key, Entry*>& heads, const Key& key, Entry* entry
 // Removed entries are dropped once they are half of the list: each removal costs O(1) amortised.
 void Compact(Channel& channel) {
     if (channel.removed * 2 <= channel.entries.size()) return;
+    if (BusState& s = State(); s.delivering > 0) {
+        if (!channel.compactWaits) s.compactAfterPublish.push_back(&channel);
+        channel.compactWaits = true;
+        return;
+    }
+    channel.compactWaits = false;
     std::erase_if(channel.entries, [](const auto& e) { return e->removed; });
     channel.removed = 0;
 }
@@ -97,7 +110,7 @@ void OnObjectDestroyed(engine::Handle handle) {
 
 }  // namespace
 
-void EventBus::Insert(std::shared_ptr<Entry> entry) {
+void EventBus::Insert(std::unique_ptr<Entry> entry) {
     // An owner that is gone, or past its OnDestroy, would never be dropped.
     if (entry->owner && !engine::Object::WatchDestruction(entry->owner)) return;
     BusState& s = State();
@@ -109,7 +122,7 @@ void EventBus::Insert(std::shared_ptr<Entry> entry) {
     auto at = list.empty() || list.back()->priority >= entry->priority
                   ? list.end()
                   : std::upper_bound(list.begin(), list.end(), entry->priority,
-                                     [](int p, const std::shared_ptr<Entry>& e) { return p > e->priority; });
+                                     [](int p, const std::unique_ptr<Entry>& e) { return p > e->priority; });
     Link(channel.byTarget, entry->target, entry.get(), &Entry::prevOfTarget, &Entry::nextOfTarget);
     if (entry->owner) Link(s.byOwner, entry->owner, entry.get(), &Entry::prevOfOwner, &Entry::nextOfOwner);
     list.insert(at, std::move(entry));
@@ -134,19 +147,37 @@ void EventBus::Deliver(std::type_index type, const IBusEvent& data, const std::s
     BusState& s = State();
     auto it = s.channels.find(type);
     if (it == s.channels.end()) return;
-    const std::vector<std::shared_ptr<Entry>> snapshot = it->second.entries;
-    for (const auto& entry : snapshot) {
+    // The entries as they are now: one that joins during the publish waits for the next one; one
+    // that leaves is skipped (it stays allocated until the outermost publish ends).
+    const size_t depth = static_cast<size_t>(s.delivering++);
+    if (s.snapshots.size() <= depth) s.snapshots.resize(depth + 1);
+    std::vector<Entry*> snapshot = std::move(s.snapshots[depth]);
+    snapshot.clear();
+    for (const auto& entry : it->second.entries)
+        if (!entry->removed) snapshot.push_back(entry.get());
+    for (Entry* entry : snapshot) {
         if (entry->removed) continue;
         engine::Guarded(eventName, "event handler", [&] { entry->Call(data); });
+    }
+    s.snapshots[depth] = std::move(snapshot);
+    if (--s.delivering == 0) {
+        s.disposed.clear();
+        std::vector<Channel*> waiting = std::move(s.compactAfterPublish);
+        s.compactAfterPublish.clear();
+        for (Channel* channel : waiting) Compact(*channel);
     }
 }
 
 void EventBus::Dispose() {
     BusState& s = State();
     for (auto& [type, channel] : s.channels)
-        for (auto& e : channel.entries) e->removed = true;
+        for (auto& e : channel.entries) {
+            e->removed = true;
+            if (s.delivering > 0) s.disposed.push_back(std::move(e));
+        }
     s.channels.clear();
     s.byOwner.clear();
+    s.compactAfterPublish.clear();
 }
 
 size_t EventBus::SubscriberCount(const std::type_info& type) {

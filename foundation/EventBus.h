@@ -131,7 +131,7 @@ private:
 
     template <typename F>
     static void Add(std::type_index type, const void* target, engine::Handle owner, int priority, F handler) {
-        auto entry = std::make_shared<Handler<F>>(std::move(handler));
+        auto entry = std::make_unique<Handler<F>>(std::move(handler));
         entry->priority = priority;
         entry->target = target;
         entry->owner = owner;
@@ -139,7 +139,7 @@ private:
         Insert(std::move(entry));
     }
 
-    static void Insert(std::shared_ptr<Entry> entry);
+    static void Insert(std::unique_ptr<Entry> entry);
     static void Remove(std::type_index type, const void* target);
     static void Deliver(std::type_index type, const IBusEvent& data, const std::string& eventName);
 };

@@ -1,8 +1,8 @@
 // The event bus: priority order, targets, changes of the list during delivery, dead subscribers.
 #include <gtest/gtest.h>
 
-#include "engine/scene/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Engine.h"
 #include "foundation/Events.h"
 
 using namespace engine;
@@ -58,8 +58,8 @@ TEST_F(BusTest, HandlersMayChangeTheListWhileAnEventIsDelivered) {
     int a, b, c, d;
     EventBus::Subscribe<Ping>(&a, [&](Ping) {
         calls.push_back("a");
-        EventBus::Unsubscribe<Ping>(&a);  // itself
-        EventBus::Unsubscribe<Ping>(&b);  // a later one: not called any more
+        EventBus::Unsubscribe<Ping>(&a);             // itself
+        EventBus::Unsubscribe<Ping>(&b);             // a later one: not called any more
         EventBus::Subscribe<Ping>(&d, Record("d"));  // a new one: from the next event on
     });
     EventBus::Subscribe<Ping>(&b, Record("b"));
@@ -69,6 +69,47 @@ TEST_F(BusTest, HandlersMayChangeTheListWhileAnEventIsDelivered) {
     calls.clear();
     EventBus::Publish(Ping{});
     EXPECT_EQ(calls, (std::vector<std::string>{"c:0", "d:0"}));
+}
+
+// Entries dropped while a publish (or one nested in it) runs stay valid until it ends: ASan
+// reports it otherwise.
+TEST_F(BusTest, DroppingMostOrAllSubscriptionsDuringANestedPublishIsSafe) {
+    struct Case {
+        const char* what;
+        bool dispose;  // else the handler unsubscribes everyone, which makes the list compact
+    };
+    for (const Case& c : {Case{"unsubscribe all", false}, Case{"dispose", true}}) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        std::vector<int> targets(40);
+        int outer;
+        EventBus::Subscribe<Other>(&outer, [&](Other) {
+            calls.push_back("outer");
+            EventBus::Publish(Ping{});
+            calls.push_back("outer again");
+            EventBus::Publish(Ping{});
+        });
+        EventBus::Subscribe<Ping>(&targets[0], [&](Ping) {
+            calls.push_back("first");
+            if (c.dispose) {
+                EventBus::Dispose();
+                return;
+            }
+            for (int& t : targets) EventBus::Unsubscribe<Ping>(&t);
+            EventBus::Unsubscribe<Other>(&outer);
+        });
+        for (size_t i = 1; i < targets.size(); ++i) EventBus::Subscribe<Ping>(&targets[i], Record("late"));
+        EventBus::Publish(Other{});
+        EXPECT_EQ(calls, (std::vector<std::string>{"outer", "first", "outer again"}));
+        EXPECT_EQ(EventBus::SubscriberCount<Ping>(), 0u);
+        EXPECT_EQ(EventBus::SubscriberCount<Other>(), 0u);
+        calls.clear();
+        int after;
+        EventBus::Subscribe<Ping>(&after, Record("after"));
+        EventBus::Publish(Ping{});
+        EXPECT_EQ(calls, (std::vector<std::string>{"after:0"}));
+        EventBus::Dispose();
+    }
 }
 
 TEST_F(BusTest, EachSubscriberGetsItsOwnCopy) {
@@ -93,7 +134,8 @@ TEST_F(BusTest, ADestroyedComponentIsSkippedAndDroppedAFailingHandlerIsLogged) {
     auto* kept = scene.CreateGameObject("Kept")->AddComponent<Subscriber>();
     gone->seen = kept->seen = &seen;
     int thrower;
-    EventBus::Subscribe<Ping>(&thrower, [](Ping) { throw std::runtime_error("handler failed"); }, 1);
+    EventBus::Subscribe<Ping>(
+        &thrower, [](Ping) { throw std::runtime_error("handler failed"); }, 1);
     EventBus::Subscribe(gone, &Subscriber::OnPing);
     EventBus::Subscribe(kept, &Subscriber::OnPing);
     Destroy(&gone->GetGameObject());
