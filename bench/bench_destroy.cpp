@@ -203,10 +203,12 @@ int main(int argc, char** argv) {
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto per = [&](const std::string& name, int n) {
+    // The time of a run, whole or per item of its size (0 when it did not run).
+    const auto frame = [&](const std::string& name, int n) {
         const auto it = reporter.times.find(name + "/" + std::to_string(n));
-        return it == reporter.times.end() ? 0.0 : it->second / n;
+        return it == reporter.times.end() ? 0.0 : it->second;
     };
+    const auto per = [&](const std::string& name, int n) { return frame(name, n) / n; };
     if (const double small = per("BM_DestroyCharacters", 100); small > 0)
         std::printf("destroy per character 1000 / 100: %.2fx (goal <= 1.5x)\n",
                     per("BM_DestroyCharacters", 1000) / small);
@@ -218,10 +220,6 @@ int main(int argc, char** argv) {
         std::printf("routine phase per resumed routine, 10000 / 1000 waiting: %.2fx (goal <= 1.5x)\n",
                     per("BM_RoutinePhase", 10000) * 10000 / (small * 1000));
     // Per frame: the same work is due in both, only the number waiting differs.
-    const auto frame = [&](const std::string& name, int n) {
-        const auto it = reporter.times.find(name + "/" + std::to_string(n));
-        return it == reporter.times.end() ? 0.0 : it->second;
-    };
     if (const double small = frame("BM_TimedDestroys", 1000); small > 0)
         std::printf("timed destroys per frame, 10000 / 1000 waiting: %.2fx (goal <= 1.5x)\n",
                     frame("BM_TimedDestroys", 10000) / small);
