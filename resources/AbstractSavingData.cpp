@@ -1,5 +1,7 @@
 #include "resources/AbstractSavingData.h"
 
+#include <algorithm>
+
 #include "engine/scene/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/SaveFiles.h"
@@ -53,6 +55,13 @@ void AbstractSavingData::SaveData(bool /*collectParams*/, bool isSave) {
         SaveDataObject();
         return;
     }
+    // Each request restarts the 0.5 s wait, but never past the maximum wait from the first request
+    // still pending: a record changed more often than every 0.5 s is still written.
+    const engine::Engine* engine = engine::Engine::TryCurrent();
+    const double now = engine ? engine->FrameTime() : 0.0;  // the clock WaitForSeconds measures with
+    if (!coroutine) pendingSince_ = now;
+    const double left = static_cast<double>(MaxDeferredSaveSeconds) - (now - pendingSince_);
+    const float delay = static_cast<float>(std::clamp(left, 0.0, static_cast<double>(DeferredSaveSeconds)));
     StopPendingRoutine();
     std::weak_ptr<AbstractSavingData> weak = weak_from_this();
     if (weak.expired()) {
@@ -70,7 +79,7 @@ void AbstractSavingData::SaveData(bool /*collectParams*/, bool isSave) {
             if (self->SavingIsOff()) return;
             self->SaveDataObject();
         },
-        DeferredSaveSeconds);
+        delay);
 }
 
 void AbstractSavingData::SaveDataToPath(bool collectParams, const std::string& key) {

@@ -1,8 +1,8 @@
 #pragma once
 // AbstractSavingData: the base of every save record. A record is bound to the level's saving
 // manager (Init), loads from and saves to the save files under its class name, saves now or
-// deferred by 0.5 s through the game root, saves under a snapshot key, resets, and answers an
-// emptiness test.
+// deferred by 0.5 s (at most 2 s) through the game root, saves under a snapshot key, resets, and
+// answers an emptiness test.
 //
 // Ownership and lifetime: records are shared objects (always made with std::make_shared): the
 // manager owns them for the level's life and others (panels, the planner) may hold them too. The
@@ -13,8 +13,11 @@
 // - SaveData (the base, deferred save): nothing while the manager's dontSave is set; in debug
 //   mode (the game root's debug tools active) it writes now when isSave and does nothing
 //   otherwise; else the pending save, if any, is stopped and a new one writes the record to its
-//   file 0.5 s later (scaled time), whatever isSave says. While the manager does not defer (the
-//   application lost focus or is quitting) it writes now instead.
+//   file 0.5 s later (scaled time), whatever isSave says, but no later than 2 s
+//   (MaxDeferredSaveSeconds) after the first request of the pending save: requests closer than
+//   0.5 s apart still give one write 0.5 s after the last, and a record asked every 0.3 s is
+//   written every 2 s or so instead of never. While the manager does not defer (the application
+//   lost focus or is quitting) it writes now instead.
 // - A pending save that comes due, or is flushed, while dontSave is set is dropped.
 // - Every write goes through Write(file): it refuses (and logs) while the record is not bound to
 //   a manager or the manager has not loaded the saved data yet, so a save before the load can
@@ -54,6 +57,9 @@ class AbstractSavingManager;
 class AbstractSavingData : public std::enable_shared_from_this<AbstractSavingData> {
 public:
     static constexpr float DeferredSaveSeconds = 0.5f;  // scaled seconds
+    // A pending deferred save is written at most this long after the first request that made it
+    // pending, however often it is asked again (scaled seconds, >= DeferredSaveSeconds).
+    static constexpr float MaxDeferredSaveSeconds = 2.0f;
 
     engine::Ref<AbstractSavingManager> savingManager;  // the owner, set by Init; not saved
     engine::RoutineHandle coroutine;  // the pending deferred save on the game root; not saved
@@ -111,6 +117,8 @@ protected:
 
 private:
     void StopPendingRoutine();
+
+    double pendingSince_ = 0;  // frame time (scaled seconds) of the pending save's first request
 };
 
 // The base of a record whose saved form is its described fields: Record (the derived class)
