@@ -20,6 +20,7 @@
 
 #include "app/Content.h"
 #include "engine/data/ComponentRegistry.h"
+#include "engine/data/DataDirectoryLock.h"
 #include "engine/scene/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/SaveFiles.h"
@@ -90,10 +91,34 @@ nlohmann::json Report(const engine::Engine& engine) {
     };
 }
 
+// A park that cannot have its data directory to itself does not start: it writes no save file,
+// only the report asked for (its "error" says why) and the log.
+int RefuseDataDirectory(const engine::DataDirectoryLock& lock, const std::filesystem::path& dataDir,
+                        const Options& options) {
+    const std::string message =
+        lock.GetState() == engine::DataDirectoryLock::State::InUse
+            ? fmt::format(
+                  "park: the data directory {} is in use by another park process; close it or use --data-dir",
+                  dataDir.string())
+            : fmt::format("park: cannot lock the data directory {} ({}); make it writable or use --data-dir",
+                          dataDir.string(), lock.Error());
+    engine::Log::Error("{}", message);
+    if (!options.reportFile.empty()) {
+        std::ofstream out(options.reportFile);
+        out << nlohmann::json{{"error", message}}.dump(2) << '\n';
+        if (!out) engine::Log::Error("park: cannot write the report to {}", options.reportFile);
+    }
+    return 1;
+}
+
 int Run(const Options& options) {
     engine::EngineSettings settings;
     settings.contentDir = options.contentDir;
     settings.dataDir = options.dataDir.empty() ? engine::SaveFiles::DefaultDataDirectory() : std::filesystem::path(options.dataDir);
+    // Before anything can touch the directory, and held until after the engine is gone (its quit
+    // saves): two parks on one directory would write the same save files over each other.
+    const engine::DataDirectoryLock dataLock(settings.dataDir);
+    if (!dataLock.IsHeld()) return RefuseDataDirectory(dataLock, settings.dataDir, options);
     settings.seed = options.seed;
     engine::Engine engine(settings);
     engine::SaveFiles::SetDataDirectory(settings.dataDir);

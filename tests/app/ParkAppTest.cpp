@@ -2,11 +2,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/data/DataDirectoryLock.h"
 #include "support/CommandRun.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +42,27 @@ struct TempDir {
 nlohmann::json ReadJson(const fs::path& file) {
     std::ifstream in(file);
     return nlohmann::json::parse(in);
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every file of `dir` (names, bytes and change times): what a run may not touch.
+struct FileState {
+    std::string name;
+    std::string bytes;
+    fs::file_time_type written;
+    bool operator==(const FileState&) const = default;
+};
+
+std::vector<FileState> FilesOf(const fs::path& dir) {
+    std::vector<FileState> out;
+    for (const auto& entry : fs::directory_iterator(dir))
+        out.push_back({entry.path().filename().string(), ReadBytes(entry.path()), entry.last_write_time()});
+    std::sort(out.begin(), out.end(), [](const FileState& a, const FileState& b) { return a.name < b.name; });
+    return out;
 }
 
 }  // namespace
@@ -99,4 +128,88 @@ TEST(ParkApp, TheLogFileHoldsTheInformationLinesAfterExit) {
     EXPECT_NE(text.find("[info] Start-up gate open"), std::string::npos)
         << "buffered lines are written at exit:\n"
         << text;
+}
+
+TEST(ParkApp, ASecondParkOnADataDirectoryInUseIsRefusedAndWritesNothingThere) {
+    TempDir dir;
+    const fs::path data = dir.path / "data";
+    fs::create_directories(data);
+    {
+        std::ofstream save(data / "SaveFile.es3");
+        save << R"({"sceneIndex":0})";
+    }
+    // The test stands for the first park: it holds the directory's lock as a running park does.
+    engine::DataDirectoryLock first(data);
+    ASSERT_TRUE(first.IsHeld()) << first.Error();
+    const std::vector<FileState> before = FilesOf(data);
+
+    const fs::path report = dir.path / "report.json";
+    const CommandRun run =
+        RunPark("--headless --seconds 5 --data-dir " + data.string() + " --report " + report.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("park: the data directory " + data.string() +
+                              " is in use by another park process; close it or use --data-dir"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Start-up gate open"), std::string::npos) << "it never started:\n"
+                                                                        << run.output;
+    EXPECT_TRUE(FilesOf(data) == before) << "the data directory is exactly as the first park left it";
+    // The report says why the run did not happen, for whoever asked for it.
+    const nlohmann::json r = ReadJson(report);
+    EXPECT_NE(r.value("error", std::string()).find("in use by another park process"), std::string::npos)
+        << r.dump();
+    EXPECT_FALSE(r.contains("gameSeconds")) << "no game ran: " << r.dump();
+
+    // Once the first one is gone, the directory is free again (no lock is left behind).
+    first.Release();
+    const CommandRun second = RunPark("--headless --seconds 1 --data-dir " + data.string());
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+}
+
+TEST(ParkApp, ARunningParkHoldsItsDataDirectory) {
+    TempDir dir;
+    const fs::path data = dir.path / "data";
+    // A park that runs long enough for the test to look: its own lock shuts the test out.
+    const std::string command = std::string(PARK_BINARY) + " --headless --seconds 100000 --data-dir " +
+                                data.string() + " > " + (dir.path / "out.txt").string() + " 2>&1 & echo $!";
+    const CommandRun launch = testsupport::RunCommand(command);
+    const int pid = std::atoi(launch.output.c_str());
+    ASSERT_GT(pid, 0) << launch.output;
+    // Look only once it is past its start (its first log line), so the test never takes the
+    // lock first itself.
+    const fs::path out = dir.path / "out.txt";
+    bool started = false;
+    for (int i = 0; i < 400 && !started; ++i) {
+        started = ReadBytes(out).find("park: content") != std::string::npos;
+        if (!started) ::usleep(50 * 1000);
+    }
+    const bool refused =
+        engine::DataDirectoryLock(data).GetState() == engine::DataDirectoryLock::State::InUse;
+    ::kill(pid, SIGTERM);  // the park's own way out: it stops at the next frame and exits
+    bool released = false;
+    for (int i = 0; i < 400 && !released; ++i) {
+        released = engine::DataDirectoryLock(data).IsHeld();
+        if (!released) ::usleep(50 * 1000);
+    }
+    if (!released) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(started) << ReadBytes(out);
+    EXPECT_TRUE(refused) << "the running park did not hold " << data.string();
+    struct stat st {};
+    ASSERT_EQ(::stat((data / "park.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(released) << "released when the park ended";
+}
+
+TEST(ParkApp, ADataDirectoryThatCannotBeLockedStopsTheRunWithTheReason) {
+    TempDir dir;
+    {
+        std::ofstream file(dir.path / "plain-file");
+        file << "not a directory";
+    }
+    const fs::path data = dir.path / "plain-file" / "data";
+    const CommandRun run = RunPark("--headless --seconds 1 --data-dir " + data.string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("park: cannot lock the data directory " + data.string()), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("make it writable or use --data-dir"), std::string::npos) << run.output;
 }
