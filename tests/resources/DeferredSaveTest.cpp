@@ -26,7 +26,7 @@ constexpr double Step = 0.01;  // seconds of one tick: the requests' 0.03 s grid
 enum class Do { Request, Flush, DontSaveOn, DontSaveOff };
 
 struct At {
-    double seconds;  // game time of the action, on the 0.02 s grid
+    double seconds;  // game time of the action, on the 0.01 s grid
     Do what;
 };
 
