@@ -8,12 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "FuzzDataDir.h"
 #include "engine/data/SaveFiles.h"
@@ -108,12 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!raw) continue;
         if (!SaveFiles::SaveJson(key, *raw)) continue;  // a file that cannot be written is logged
         SaveFiles::ClearCache();
-        if (SaveFiles::LoadJson(key) != raw) fuzzsupport::Fail("a value saved with SaveJson loads back changed");
+        if (SaveFiles::LoadJson(key) != raw)
+            fuzzsupport::Fail("a value saved with SaveJson loads back changed");
     }
     const Ride ride = SaveFiles::Load<Ride>("Ride", {});
     if (SaveFiles::Save("Ride", ride)) {
         SaveFiles::ClearCache();
-        if (!(SaveFiles::Load<Ride>("Ride", {}) == ride)) fuzzsupport::Fail("a saved Ride loads back changed");
+        if (!(SaveFiles::Load<Ride>("Ride", {}) == ride))
+            fuzzsupport::Fail("a saved Ride loads back changed");
     }
     (void)SaveFiles::DeleteKey("value");
     (void)SaveFiles::DeleteFile();
