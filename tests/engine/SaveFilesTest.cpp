@@ -555,7 +555,8 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
     cases.push_back({"a raw value nested 100000 levels deep", std::string(SaveFiles::DefaultFile), "deep",
                      [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("deep", 1)); },
                      [nested] { return SaveFiles::SaveJson("deep", nested(100000)); }});
-    cases.push_back({"a raw value one level deeper than the writer takes", std::string(SaveFiles::DefaultFile), "deep",
+    cases.push_back({"a raw value one level deeper than the writer takes",
+                     std::string(SaveFiles::DefaultFile), "deep",
                      [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("deep", 1)); },
                      [nested] { return SaveFiles::SaveJson("deep", nested(JsonWriter::MaxJsonDepth + 1)); }});
     cases.push_back({"a directly written record with a field whose to_json throws", std::string(SaveFiles::DefaultFile),

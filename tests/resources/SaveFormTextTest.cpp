@@ -38,7 +38,8 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // Strings that need every kind of care: quotes, backslashes, control characters, UTF-8.
 const char* const kAwkward[] = {"", "plain", "say \"hi\" \\ C:\\park", "tab\tnew\nline\x01",
-                                ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x8e\xa1")};
+                                ("Gr\xc3\xbc\xc3\x9f"
+                                 "e \xe2\x82\xac \xf0\x9f\x8e\xa1")};
 
 // Floats that the two routes must spell as the same double (and a NaN, which both write as null).
 const float kFloats[] = {0.0f, -0.0f, 0.1f,  1.0f / 3.0f, 1e-38f,     FLT_MIN,
