@@ -50,7 +50,7 @@ struct Legacy {
     std::string label;
     double weight = 0;
 #ifdef __clang__
-// The macro defines from_json as well, which only the writer's tests here never call.
+// The macro also defines from_json, which these writer tests never call.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wunused-function"
 #endif
