@@ -164,7 +164,8 @@ void AbstractSavingManager::SaveAllData() {
     if (savingDataPairs.empty()) AddSavingDatasToList();
     for (const auto& [type, record] : savingDataPairs) {
         if (!record) continue;
-        engine::Guarded(record->GetTypeName(), "SaveData", [&] { record->SaveData(true, true); });
+        engine::Guarded(record->GetTypeName(), "SaveData",
+                        [&record = record] { record->SaveData(true, true); });
     }
     // Records that defer their save are written now as well: "every record" means now.
     FlushPendingSaves();
@@ -241,7 +242,8 @@ void AbstractSavingManager::ResetSavingData() {
 void AbstractSavingManager::FlushPendingSaves() {
     for (const auto& [type, record] : savingDataPairs) {
         if (!record || !record->HasPendingSave()) continue;
-        engine::Guarded(record->GetTypeName(), "deferred save", [&] { record->FlushPendingSave(); });
+        engine::Guarded(record->GetTypeName(), "deferred save",
+                        [&record = record] { record->FlushPendingSave(); });
     }
 }
 

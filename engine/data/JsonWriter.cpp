@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -81,6 +83,21 @@ bool LooksFloating(const char* begin, const char* end) {
     return false;
 }
 
+// Whether `value` has more than `limit` levels of arrays and objects; walks with a stack of its
+// own, since the point is not to recurse.
+bool NestsDeeperThan(const nlohmann::json& value, std::size_t limit) {
+    if (!value.is_structured()) return false;
+    std::vector<std::pair<const nlohmann::json*, std::size_t>> open{{&value, 1}};
+    while (!open.empty()) {
+        const auto [node, depth] = open.back();
+        open.pop_back();
+        if (depth > limit) return true;
+        for (const nlohmann::json& child : *node)
+            if (child.is_structured()) open.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 void JsonWriter::ThrowMisplaced(const char* what) {
@@ -88,6 +105,8 @@ void JsonWriter::ThrowMisplaced(const char* what) {
 }
 
 void JsonWriter::WriteJson(const nlohmann::json& value) {
+    if (NestsDeeperThan(value, MaxJsonDepth))
+        throw JsonWriteError(fmt::format("a JSON value nested more than {} levels deep", MaxJsonDepth));
     BeforeValue();
     const std::string text = value.dump();
     Put(text.data(), text.size());

@@ -173,6 +173,10 @@ consteval bool WritesJsonDirectly() {
 
 class JsonWriter {
 public:
+    // Levels of arrays and objects that WriteJson takes, counting the value itself; a deeper
+    // value throws JsonWriteError (writing it recurses a level per call, and would run out of stack).
+    static constexpr std::size_t MaxJsonDepth = 512;
+
     // Appends to `out`, which must outlive the writer. Reserve in `out` to avoid regrowing it.
     explicit JsonWriter(std::string& out) noexcept : out_(out), used_(out.size()) {}
     ~JsonWriter() { out_.resize(used_); }
@@ -236,6 +240,7 @@ public:
         BeforeValue();
         AppendQuoted(text);
     }
+    // Throws JsonWriteError when `value` nests deeper than MaxJsonDepth.
     void WriteJson(const nlohmann::json& value);
 
     // True when exactly one value has been written and nothing is left open.

@@ -49,7 +49,15 @@ void to_json(json& j, const Opaque& o) { j = json{{"sum", o.a + o.b}, {"parts", 
 struct Legacy {
     std::string label;
     double weight = 0;
+#ifdef __clang__
+// The macro also defines from_json, which these writer tests never call.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-function"
+#endif
     NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Legacy, label, weight)
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 };
 
 struct Ride {

@@ -546,6 +546,19 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
                          bad.tags.push_back("\xe2\x82");
                          return SaveFiles::Save("stall", bad);
                      }});
+    // Far deeper than any stack takes a level per call (a value read from a hostile file may be).
+    const auto nested = [](int depth) {
+        json value = json::array();
+        for (int i = 1; i < depth; ++i) value = json::array({std::move(value)});
+        return value;
+    };
+    cases.push_back({"a raw value nested 100000 levels deep", std::string(SaveFiles::DefaultFile), "deep",
+                     [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("deep", 1)); },
+                     [nested] { return SaveFiles::SaveJson("deep", nested(100000)); }});
+    cases.push_back({"a raw value one level deeper than the writer takes",
+                     std::string(SaveFiles::DefaultFile), "deep",
+                     [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("deep", 1)); },
+                     [nested] { return SaveFiles::SaveJson("deep", nested(JsonWriter::MaxJsonDepth + 1)); }});
     cases.push_back({"a directly written record with a field whose to_json throws", std::string(SaveFiles::DefaultFile),
                      "booby", [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
                      [] { return SaveFiles::Save("booby", Booby{}); }});

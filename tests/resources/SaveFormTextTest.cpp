@@ -38,7 +38,8 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // Strings that need every kind of care: quotes, backslashes, control characters, UTF-8.
 const char* const kAwkward[] = {"", "plain", "say \"hi\" \\ C:\\park", "tab\tnew\nline\x01",
-                                "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x8e\xa1"};
+                                ("Gr\xc3\xbc\xc3\x9f"
+                                 "e \xe2\x82\xac \xf0\x9f\x8e\xa1")};
 
 // Floats that the two routes must spell as the same double (and a NaN, which both write as null).
 const float kFloats[] = {0.0f, -0.0f, 0.1f,  1.0f / 3.0f, 1e-38f,     FLT_MIN,
@@ -300,7 +301,8 @@ TEST(SaveFormTextRoundTrip, EachRecordReadsBackFromItsFileWithoutAnError) {
     for (const auto& [original, fresh] : records) {
         const std::string key(original->GetTypeName());
         SCOPED_TRACE(key);
-        ASSERT_TRUE(SaveFiles::SaveWith(key, [&](JsonWriter& w) { original->WriteSavedForm(w); }, "RoundTrip.es3"));
+        ASSERT_TRUE(SaveFiles::SaveWith(
+            key, [&original = original](JsonWriter& w) { original->WriteSavedForm(w); }, "RoundTrip.es3"));
         SaveFiles::ClearCache();
         const json onDisk = ReadSaveFile("RoundTrip.es3").at(key);
         const auto errors = fresh->ReadJson(onDisk);
