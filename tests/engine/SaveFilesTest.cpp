@@ -421,7 +421,7 @@ TEST_F(SaveFilesTest, ANumberAnywhereInAValueThatItsTypeCannotHoldGivesTheDefaul
     using Lists = std::map<std::string, std::vector<int16_t>>;
     EXPECT_EQ(SaveFiles::Load<Lists>("k", {}).size(), 0u);
     EXPECT_TRUE(log.HasPart(LogLevel::Error, "a[1]: the number is out of range"))
-        << log.Messages(LogLevel::Error)[0];
+        << ::testing::PrintToString(log.Messages(LogLevel::Error));
 }
 
 // ---- nesting depth --------------------------------------------------------------------------
@@ -556,7 +556,8 @@ TEST_F(SaveFilesTest, TextFromFilesIsLoggedInAPrintableForm) {
         LogCapture log;
         c.run();
         ASSERT_GE(log.Count(LogLevel::Error), 1u);
-        EXPECT_TRUE(log.HasPart(LogLevel::Error, c.part)) << log.Messages(LogLevel::Error)[0];
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, c.part))
+            << ::testing::PrintToString(log.Messages(LogLevel::Error));
         for (const LogEntry& e : log.Entries()) {
             EXPECT_TRUE(
                 std::none_of(e.message.begin(), e.message.end(),
