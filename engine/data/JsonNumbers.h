@@ -31,6 +31,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -120,59 +121,72 @@ const char* NumberProblem(const nlohmann::json& j) {
     }
 }
 
+// What the checks found: the reason, and the path's segments innermost first (an index, or a
+// member's name), gathered on the way back out so that a value that fits costs no text.
+struct Trail {
+    const char* reason = nullptr;
+    std::vector<std::pair<bool, std::string>> segments;  // (is an index, text)
+};
+
+// The checks return true when they found a number that does not fit.
 template <typename T>
-void Check(const nlohmann::json& j, std::string& where, std::optional<BadNumber>& bad);
+bool Check(const nlohmann::json& j, Trail& bad);
 
 template <typename T>
-void CheckAt(const nlohmann::json& j, std::string& where, std::size_t index, std::optional<BadNumber>& bad) {
-    const std::size_t length = where.size();
-    where += fmt::format("[{}]", index);
-    Check<T>(j, where, bad);
-    where.resize(length);
+bool CheckElement(const nlohmann::json& j, std::size_t index, Trail& bad) {
+    if (!Check<T>(j, bad)) return false;
+    bad.segments.emplace_back(true, fmt::format("[{}]", index));
+    return true;
 }
 
 template <typename Tuple, std::size_t... I>
-void CheckTuple(const nlohmann::json& j, std::string& where, std::optional<BadNumber>& bad,
-                std::index_sequence<I...>) {
-    ((!bad && I < j.size() ? CheckAt<std::tuple_element_t<I, Tuple>>(j[I], where, I, bad) : void()), ...);
+bool CheckTuple(const nlohmann::json& j, Trail& bad, std::index_sequence<I...>) {
+    return ((I < j.size() && CheckElement<std::tuple_element_t<I, Tuple>>(j[I], I, bad)) || ...);
 }
 
 template <typename T>
-void Check(const nlohmann::json& j, std::string& where, std::optional<BadNumber>& bad) {
+bool Check(const nlohmann::json& j, Trail& bad) {
     if constexpr (std::is_same_v<T, bool>) {
-        return;
+        return false;
     } else if constexpr (std::is_arithmetic_v<T>) {
-        if (!j.is_number()) return;
-        if (const char* problem = NumberProblem<T>(j)) bad = BadNumber{where, problem};
+        if (!j.is_number()) return false;
+        bad.reason = NumberProblem<T>(j);
+        return bad.reason != nullptr;
     } else if constexpr (std::is_enum_v<T>) {
         // An enum with a from_json of its own (names as strings) reads no number.
         if constexpr (!requires(const nlohmann::json& jj, T& t) { from_json(jj, t); })
-            Check<std::underlying_type_t<T>>(j, where, bad);
+            return Check<std::underlying_type_t<T>>(j, bad);
+        else
+            return false;
     } else if constexpr (nlohmann::detail::is_basic_json<T>::value) {
-        return;  // taken as it is
+        return false;  // taken as it is
     } else if constexpr (IsOptional<T>::value) {
-        if (!j.is_null()) Check<typename T::value_type>(j, where, bad);
+        return !j.is_null() && Check<typename T::value_type>(j, bad);
     } else if constexpr (IsPair<T>::value || IsTuple<T>::value) {
-        if (j.is_array()) CheckTuple<T>(j, where, bad, std::make_index_sequence<std::tuple_size_v<T>>{});
+        return j.is_array() && CheckTuple<T>(j, bad, std::make_index_sequence<std::tuple_size_v<T>>{});
     } else if constexpr (Map<T>) {
         using Key = std::remove_const_t<typename T::key_type>;
         using Value = typename T::mapped_type;
         if (j.is_object()) {
-            for (auto it = j.begin(); it != j.end() && !bad; ++it) {
-                const std::size_t length = where.size();
-                if (length > 0) where += '.';
-                where += it.key();
-                Check<Value>(it.value(), where, bad);
-                where.resize(length);
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (!Check<Value>(it.value(), bad)) continue;
+                bad.segments.emplace_back(false, it.key());
+                return true;
             }
         } else if (j.is_array()) {
-            for (std::size_t i = 0; i < j.size() && !bad; ++i)
-                CheckAt<std::pair<Key, Value>>(j[i], where, i, bad);
+            std::size_t i = 0;
+            for (const nlohmann::json& element : j)
+                if (CheckElement<std::pair<Key, Value>>(element, i++, bad)) return true;
         }
+        return false;
     } else if constexpr (Sequence<T>) {
-        if (!j.is_array()) return;
-        for (std::size_t i = 0; i < j.size() && !bad; ++i)
-            CheckAt<typename T::value_type>(j[i], where, i, bad);
+        if (!j.is_array()) return false;
+        std::size_t i = 0;
+        for (const nlohmann::json& element : j)
+            if (CheckElement<typename T::value_type>(element, i++, bad)) return true;
+        return false;
+    } else {
+        return false;
     }
 }
 
@@ -182,9 +196,13 @@ void Check(const nlohmann::json& j, std::string& where, std::optional<BadNumber>
 // number fits.
 template <typename T>
 std::optional<BadNumber> FindBadNumber(const nlohmann::json& j) {
-    std::optional<BadNumber> bad;
-    std::string where;
-    json_numbers_detail::Check<std::remove_cv_t<T>>(j, where, bad);
+    json_numbers_detail::Trail trail;
+    if (!json_numbers_detail::Check<std::remove_cv_t<T>>(j, trail)) return std::nullopt;
+    BadNumber bad{{}, trail.reason};
+    for (auto it = trail.segments.rbegin(); it != trail.segments.rend(); ++it) {
+        if (!it->first && !bad.where.empty()) bad.where += '.';
+        bad.where += it->second;
+    }
     return bad;
 }
 
