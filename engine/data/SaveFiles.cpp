@@ -258,21 +258,21 @@ private:
     bool tooDeep_ = false;
 };
 
-// Thrown by Parse for a value nested deeper than SaveFiles::MaxNestingDepth.
-struct TooDeepError : std::runtime_error {
-    TooDeepError()
-        : std::runtime_error(
-              fmt::format("its values nest deeper than {} levels", SaveFiles::MaxNestingDepth)) {}
+// Thrown by Parse for JSON it will not take: a value nested deeper than MaxNestingDepth.
+struct RefusedJsonError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
-// `text` as one JSON value. Throws json::exception for text that is not JSON, TooDeepError for
-// a value nested too deep. The only way save-file text is parsed.
+// `text` as one JSON value. Throws json::exception for text that is not JSON, RefusedJsonError
+// for a value nested too deep. The only way save-file text is parsed.
 json Parse(std::string_view text) {
     json result;
     CappedDomParser builder(result);
     const bool parsed = json::sax_parse(text, &builder);  // syntax errors throw
-    if (builder.TooDeep()) throw TooDeepError();
-    if (!parsed) throw std::logic_error("the JSON parser stopped without saying why");
+    if (builder.TooDeep())
+        throw RefusedJsonError(
+            fmt::format("its values nest deeper than {} levels", SaveFiles::MaxNestingDepth));
+    if (!parsed) throw RefusedJsonError("the JSON parser stopped without saying why");
     return result;
 }
 
@@ -425,7 +425,7 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
                 reason = fmt::format("it holds a JSON {}, not an object", document.type_name());
             } catch (const json::exception& e) {
                 reason = e.what();
-            } catch (const TooDeepError& e) {
+            } catch (const RefusedJsonError& e) {
                 reason = e.what();
             }
         }
@@ -435,15 +435,13 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
     const std::string aside = MoveAside(path, error);
     if (!aside.empty()) {
         // The reason may quote the file's bytes.
-        Log::Error(
-            "SaveFiles: {} is not a readable save file ({}); moved it aside as {} and treated it as absent",
-            path.string(), PrintableText(reason, NoCut), aside);
+        Log::Error("SaveFiles: {} is not a readable save file ({}); moved it aside as {} and treated it as absent",
+                   path.string(), PrintableText(reason, NoCut), aside);
         file = CachedFile{};
     } else {
-        Log::Error(
-            "SaveFiles: {} is not a readable save file ({}) and could not be moved aside ({}); it is left "
-            "untouched, read as absent and not written over",
-            path.string(), PrintableText(reason, NoCut), error);
+        Log::Error("SaveFiles: {} is not a readable save file ({}) and could not be moved aside ({}); it is left "
+                   "untouched, read as absent and not written over",
+                   path.string(), PrintableText(reason, NoCut), error);
         file = CachedFile{FileState::Unusable, stamp, {}};
     }
 }
