@@ -1,10 +1,12 @@
-// What the read side's checks cost. A file of ~100 KB of numbers (a map of lists of integers and
+// What the read side's checks cost. A file of ~80 KB of numbers (a map of lists of integers and
 // a list of floats) is read by SaveFiles from disk - parsed with the nesting cap, split into keys,
 // every number checked against its C++ type, converted - against the same bytes read from disk,
 // parsed by nlohmann and converted without a check. Prints the ratio; the goal is at most 1.25x.
-// A second pair holds a cached value's checked conversion against nlohmann's alone.
+// A second pair holds a cached value's checked conversion against nlohmann's alone. Medians of
+// 9 interleaved repetitions.
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,15 +114,28 @@ void ConvertUnchecked(benchmark::State& state) {
     }
 }
 
-BENCHMARK(LoadChecked)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(LoadByHand)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ConvertChecked)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ConvertUnchecked)->Unit(benchmark::kMicrosecond);
+// Medians of 9 repetitions, interleaved, so that other work on the machine weighs on each alike.
+BENCHMARK(LoadChecked)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(LoadByHand)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ConvertChecked)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(ConvertUnchecked)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto times = bench::RunSaveBenchmarks(argc, argv, "loadchecks", BenchDirectory());
+    std::string pattern = "/tmp/park-bench-loadchecks-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return 1;
+    BenchDirectory() = pattern;
+    SaveFiles::SetDataDirectory(BenchDirectory());
+    const auto times = bench::RunInterleaved(argc, argv);
     if (!times) return 1;
     const auto& us = *times;
     std::printf("\nfile: %zu bytes\n", static_cast<size_t>(fs::file_size(FileOf())));
