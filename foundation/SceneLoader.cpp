@@ -15,8 +15,9 @@ std::string SceneLoader::SaveFileForKey(const std::string& key) {
     std::string file = "SaveFile_" + key + ".es3";
     // The key comes from a file a player can edit: it must not lead out of the data directory.
     if (!engine::SaveFiles::IsSafeFileName(file)) {
-        engine::Log::Error("SceneLoader: the snapshot key '{}' does not make a safe file name; loading the default save",
-                           key);
+        engine::Log::Error(
+            "SceneLoader: the snapshot key '{}' does not make a safe file name; loading the default save",
+            engine::PrintableText(key));
         return std::string(engine::SaveFiles::DefaultFile);
     }
     return file;

@@ -112,11 +112,13 @@ void AbstractSavingManager::LoadES3Data(AbstractSavingData& record, const std::s
     engine::SaveFiles::Load(key, RecordReading{&record, &errors, &found}, file);
     if (found) {
         for (const SaveFormFieldError& e : errors) {
+            // A member's name, and the reason's path inside it, come from the file.
+            const std::string reason = engine::PrintableText(e.reason, engine::NoCut);
             if (e.field.empty())
-                engine::Log::Error("{} in {} cannot be read ({}); it keeps its defaults", key, file, e.reason);
+                engine::Log::Error("{} in {} cannot be read ({}); it keeps its defaults", key, file, reason);
             else
-                engine::Log::Error("{} in {}: \"{}\" cannot be read ({}); it keeps its default", key, file, e.field,
-                                   e.reason);
+                engine::Log::Error("{} in {}: \"{}\" cannot be read ({}); it keeps its default", key, file,
+                                   engine::PrintableText(e.field), reason);
         }
         if (!errors.empty()) PreserveUnreadableFile(file);
     }

@@ -12,7 +12,8 @@
 //   pair list, map  an array of {"Key": ..., "Value": ...} objects, in list (insertion) order,
 //                   so saved dictionaries keep their order (OrderedMap)
 //   shared_ptr<T>   T's form (never null)
-//   anything else   nlohmann's own conversion (to_json / from_json)
+//   anything else   nlohmann's own conversion (to_json / from_json), with every number inside
+//                   checked against its C++ type first (engine/data/JsonNumbers.h)
 //
 // SaveForm::WriteRecord builds the form as nlohmann's DOM; WriteRecordText writes the same JSON
 // straight to text through engine::JsonWriter (the way save files are written), with the
@@ -37,6 +38,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,6 +47,7 @@
 #include <vector>
 
 #include "engine/data/JsonWriter.h"
+#include "engine/data/JsonNumbers.h"
 
 namespace game {
 
@@ -428,6 +431,9 @@ void SaveForm::Read(const nlohmann::json& j, T& out, const SaveFormPath& path) {
                     Fail(path.Member(it.key()), "not a field of this record");
         }
     } else {
+        // nlohmann casts numbers without a word (wrapping, truncating, or worse).
+        if (const std::optional<engine::BadNumber> bad = engine::FindBadNumber<T>(j))
+            throw SaveFormError(bad->PathFrom(path.Text()), bad->reason);
         try {
             j.get_to(out);
         } catch (const nlohmann::json::exception& e) {

@@ -17,7 +17,7 @@ bool Guarded(std::string_view objectName, std::string_view what, F&& f) noexcept
         f();
         return true;
     } catch (const std::exception& e) {
-        Log::Error("{}: {} raised: {}", objectName, what, e.what());
+        Log::Error("{}: {} raised: {}", objectName, what, PrintableText(e.what(), NoCut));
     } catch (...) {
         Log::Error("{}: {} raised an unknown exception", objectName, what);
     }

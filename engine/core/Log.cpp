@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Utf8.h"
+
 namespace engine {
 namespace {
 
@@ -79,17 +81,45 @@ void Log::UpdateWantsDebug() {
                    (s.file && s.file->should_log(spdlog::level::debug)) || !s.captures.empty();
 }
 
-std::string PrintableText(std::string_view text) {
-    constexpr size_t shown = 64;
+std::string PrintableText(std::string_view text, std::size_t maxBytes) {
     std::string out;
-    for (char c : text.substr(0, shown)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f)
-            out += fmt::format("\\x{:02x}", u);
+    out.reserve(std::min(text.size(), maxBytes) + 8);
+    std::size_t i = 0;
+    while (i < text.size() && i < maxBytes) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c == '\n')
+                out += "\\n";
+            else if (c == '\r')
+                out += "\\r";
+            else if (c == '\t')
+                out += "\\t";
+            else if (c < 0x20 || c == 0x7f)
+                out += fmt::format("\\x{:02x}", c);
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0) {
+            out += fmt::format("\\x{:02x}", c);
+            ++i;
+            continue;
+        }
+        if (i + length > maxBytes) break;
+        const std::string_view sequence = text.substr(i, length);
+        // U+0080-U+009F (C1 controls: some terminals act on them) and U+2028, U+2029 (line breaks
+        // to some viewers).
+        if (sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9")
+            out += sequence == "\xE2\x80\xA8" ? "\\u2028" : "\\u2029";
+        else if (c == 0xC2 && static_cast<unsigned char>(sequence[1]) < 0xA0)
+            out += fmt::format("\\u{:04x}", static_cast<unsigned char>(sequence[1]));
         else
-            out += c;
+            out += sequence;
+        i += length;
     }
-    if (text.size() > shown) out += fmt::format("... ({} characters)", text.size());
+    if (i < text.size()) out += fmt::format("... ({} characters)", text.size());
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,16 @@ private:
     static inline bool debugWanted_ = false;
 };
 
-// `text` as it can stand in a log line (outside names, keys): control characters escaped, more
-// than 64 characters cut, with the length said.
-std::string PrintableText(std::string_view text);
+// For PrintableText: keep the whole text (messages that quote outside text, such as exception
+// texts).
+inline constexpr std::size_t NoCut = static_cast<std::size_t>(-1);
+
+// `text` as it can stand in one log line, for anything that comes from outside (keys, file
+// names, values read from files, exception texts that quote them): \n, \r and \t written so,
+// other control characters and bytes that are not UTF-8 as \xNN, C1 controls and line and
+// paragraph separators as \uNNNN; valid UTF-8 kept. Cut after `maxBytes` bytes of `text` (at a
+// character's start), with the length said.
+std::string PrintableText(std::string_view text, std::size_t maxBytes = 64);
 
 struct LogEntry {
     LogLevel level;

@@ -10,12 +10,13 @@
 //                    errors, missing ones keep their defaults).
 //   FieldReader<M>   the customization point: FieldReader<M>::Read(json, M& out, ctx).
 //
-// Built-in readers: bool, integers (range-checked), floats, std::string, enums (as numbers),
+// Built-in readers: bool, integers (range-checked), floats (range-checked), std::string, enums (as numbers),
 // glm::vec2/3/4 (any glm::vec, as arrays), glm::quat (Euler degrees [x, y, z], see EulerToQuat),
 // std::vector<M>, std::optional<M> (null: empty), std::shared_ptr<M> (null: none; else a new M
 // read in place), std::map / std::unordered_map / tsl::ordered_map with std::string keys (as
-// objects; an ordered map gets the members in key order, the only order nlohmann keeps), types with a static Describe(Fields<M>&) (as objects), any type nlohmann can
-// get_to (from_json), Ref<GameObject>, Ref<T> for components (Ref<Transform> too), TemplateRef
+// objects; an ordered map gets the members in key order, the only order nlohmann keeps), types with a static
+// Describe(Fields<M>&) (as objects), any type nlohmann can get_to (from_json; the numbers inside checked
+// first, engine/data/JsonNumbers.h), Ref<GameObject>, Ref<T> for components (Ref<Transform> too), TemplateRef
 // (engine/data/TemplateRef.h) and std::shared_ptr<T> of a data asset type, read as {"asset": file}
 // (engine/data/DataAsset.h, engine/data/AssetLoader.h).
 //
@@ -77,6 +78,7 @@
 #include <vector>
 
 #include "engine/data/DataAsset.h"
+#include "engine/data/JsonNumbers.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
@@ -454,6 +456,10 @@ struct FieldReader {
             detail::ReadInteger(j, out, ctx, "an integer");
         } else if constexpr (std::is_floating_point_v<M>) {
             if (!j.is_number()) ctx.Fail(fmt::format("expected a number, got {}", JsonKind(j)));
+            // Narrowing a double beyond float's range is undefined.
+            if (json_numbers_detail::NumberProblem<M>(j))
+                ctx.Fail(fmt::format("expected a number within [-{1}, {1}], got {0}", j.dump(),
+                                     std::numeric_limits<M>::max()));
             out = static_cast<M>(j.get<double>());
         } else if constexpr (std::is_enum_v<M>) {
             std::underlying_type_t<M> raw{};
@@ -465,6 +471,9 @@ struct FieldReader {
         } else if constexpr (HasDescribe<M>) {
             DescribedFields<M>().ReadObject(j, out, ctx, {});
         } else if constexpr (requires(const nlohmann::json& jj, M& m) { jj.get_to(m); }) {
+            // nlohmann casts numbers without a word (wrapping, truncating, or worse).
+            if (const std::optional<BadNumber> bad = FindBadNumber<M>(j))
+                ReadContext(ctx.Env(), bad->PathFrom(ctx.Path())).Fail(bad->reason);
             try {
                 j.get_to(out);
             } catch (const nlohmann::json::exception& e) {

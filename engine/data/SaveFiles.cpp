@@ -18,9 +18,11 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 
 namespace engine {
 namespace {
@@ -230,6 +232,73 @@ std::string MoveAside(const fs::path& path, std::string& error) {
     return {};
 }
 
+// nlohmann's DOM builder with a cap on nesting: the recursive walks that later copy, compare,
+// print or read a value would overflow the stack on a file of a few thousand "[".
+class CappedDomParser : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    explicit CappedDomParser(json& result) : json_sax_dom_parser(result) {}
+    bool start_object(std::size_t length) { return Enter() && json_sax_dom_parser::start_object(length); }
+    bool start_array(std::size_t length) { return Enter() && json_sax_dom_parser::start_array(length); }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+    bool TooDeep() const { return tooDeep_; }
+
+private:
+    bool Enter() {
+        tooDeep_ = ++depth_ > SaveFiles::MaxNestingDepth;
+        return !tooDeep_;
+    }
+    std::size_t depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+// Thrown by Parse for JSON it will not take: a value nested deeper than MaxNestingDepth.
+struct RefusedJsonError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// `text` as one JSON value. Throws json::exception for text that is not JSON, RefusedJsonError
+// for a value nested too deep. The only way save-file text is parsed.
+json Parse(std::string_view text) {
+    json result;
+    CappedDomParser builder(result);
+    const bool parsed = json::sax_parse(text, &builder);  // syntax errors throw
+    if (builder.TooDeep())
+        throw RefusedJsonError(
+            fmt::format("its values nest deeper than {} levels", SaveFiles::MaxNestingDepth));
+    if (!parsed) throw RefusedJsonError("the JSON parser stopped without saying why");
+    return result;
+}
+
+// The deepest nesting of arrays and objects in `text`, a complete JSON value.
+std::size_t NestingDepth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 size_t SkipSpace(std::string_view s, size_t i) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
     return i;
@@ -285,8 +354,8 @@ std::map<std::string, Entry, std::less<>> SplitObject(std::string_view bytes, js
         i = SkipSpace(bytes, SkipSpace(bytes, nameEnd) + 1);  // past the ':'
         const size_t valueEnd = SkipValue(bytes, i);
         const std::string_view inner = name.substr(1, name.size() - 2);
-        std::string key = inner.find('\\') == std::string_view::npos ? std::string(inner)
-                                                                      : json::parse(name).get<std::string>();
+        std::string key =
+            inner.find('\\') == std::string_view::npos ? std::string(inner) : Parse(name).get<std::string>();
         keys.insert_or_assign(std::move(key), Entry{std::string(name), std::string(bytes.substr(i, valueEnd - i)), {}});
         i = SkipSpace(bytes, valueEnd);
         if (i < bytes.size() && bytes[i] == ',') i = SkipSpace(bytes, i + 1);
@@ -346,7 +415,7 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
         ::close(fd);
         if (reason.empty()) {
             try {
-                json document = json::parse(bytes);
+                json document = Parse(bytes);
                 if (document.is_object()) {
                     file.state = FileState::Loaded;
                     file.stamp = stamp;
@@ -356,6 +425,8 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
                 reason = fmt::format("it holds a JSON {}, not an object", document.type_name());
             } catch (const json::exception& e) {
                 reason = e.what();
+            } catch (const RefusedJsonError& e) {
+                reason = e.what();
             }
         }
     }
@@ -363,13 +434,14 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
     std::string error;
     const std::string aside = MoveAside(path, error);
     if (!aside.empty()) {
+        // The reason may quote the file's bytes.
         Log::Error("SaveFiles: {} is not a readable save file ({}); moved it aside as {} and treated it as absent",
-                   path.string(), reason, aside);
+                   path.string(), PrintableText(reason, NoCut), aside);
         file = CachedFile{};
     } else {
         Log::Error("SaveFiles: {} is not a readable save file ({}) and could not be moved aside ({}); it is left "
                    "untouched, read as absent and not written over",
-                   path.string(), reason, error);
+                   path.string(), PrintableText(reason, NoCut), error);
         file = CachedFile{FileState::Unusable, stamp, {}};
     }
 }
@@ -426,8 +498,8 @@ bool WriteFile(const fs::path& path, CachedFile& file) {
 }
 
 void ReportUnusable(std::string_view action, std::string_view key, const fs::path& path) {
-    Log::Error("SaveFiles: not {} \"{}\" in {}: the file there cannot be read and is not written over", action,
-               key, path.string());
+    Log::Error("SaveFiles: not {} \"{}\" in {}: the file there cannot be read and is not written over",
+               action, PrintableText(key), path.string());
 }
 
 // The cached member `key` of `file`, or null. Valid until the next SaveFiles call.
@@ -477,6 +549,10 @@ bool SaveFiles::IsSafeFileName(std::string_view file) {
     if (file.empty() || file.size() > MaxFileNameLength) return false;
     if (file.front() == '.') return false;  // ".", "..", hidden and temporary files
     if (file.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+    // A newline or an escape sequence in a name would break every line that names the file.
+    for (const char c : file)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    if (!IsValidUtf8(file)) return false;  // as keys: what is written must be text
     return file.find("..") == std::string_view::npos;
 }
 
@@ -505,6 +581,10 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, void* context, 
             write(writer, context);
             // A broken entry would make the whole file unreadable, and so every key in it.
             if (!writer.Complete()) throw JsonWriteError("the writer did not write exactly one complete JSON value");
+            // So would one nested deeper than a read accepts (the file's object is one level).
+            if (NestingDepth(fresh.text) >= MaxNestingDepth)
+                throw JsonWriteError(
+                    fmt::format("the value nests deeper than {} levels", MaxNestingDepth - 1));
         }
         // The text stays in the cache: do not keep the writer's room for growth with it.
         if (fresh.text.capacity() - fresh.text.size() > fresh.text.size() / 4 + 4096) fresh.text.shrink_to_fit();
@@ -625,9 +705,10 @@ const nlohmann::json* SaveFiles::Find(std::string_view key, std::string_view fil
     if (!entry) return nullptr;
     if (!entry->value) {
         try {
-            entry->value = json::parse(entry->text);
-        } catch (const json::exception& e) {  // cannot happen for texts that were checked or written here
-            Log::Error("SaveFiles: \"{}\" in {} cannot be parsed: {}", key, FilePath(file).string(), e.what());
+            entry->value = Parse(entry->text);
+        } catch (const std::exception& e) {  // cannot happen for texts that were checked or written here
+            Log::Error("SaveFiles: \"{}\" in {} cannot be parsed: {}", PrintableText(key),
+                       FilePath(file).string(), PrintableText(e.what(), NoCut));
             return nullptr;
         }
     }
@@ -643,12 +724,15 @@ void SaveFiles::ReportSaveFailure(std::string_view key, std::string_view file) {
         what = e.what();
     } catch (...) {
     }
-    Log::Error("SaveFiles: could not save \"{}\" in {}: {}", key, FilePath(file).string(), what);
+    Log::Error("SaveFiles: could not save \"{}\" in {}: {}", PrintableText(key), FilePath(file).string(),
+               PrintableText(what, NoCut));
 }
 
 void SaveFiles::ReportLoadFailure(std::string_view key, std::string_view file, std::string_view type,
                                   std::string_view what) {
-    Log::Error("SaveFiles: \"{}\" in {} cannot be read as {}: {}", key, FilePath(file).string(), type, what);
+    // The reason may quote the file (member names in paths, nlohmann's texts).
+    Log::Error("SaveFiles: \"{}\" in {} cannot be read as {}: {}", PrintableText(key),
+               FilePath(file).string(), type, PrintableText(what, NoCut));
 }
 
 }  // namespace engine

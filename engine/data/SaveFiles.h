@@ -5,9 +5,10 @@
 // Limits and lifetime:
 // - Main thread only; no locking. Every function is static; the state (data directory, cache)
 //   lives until the process ends.
-// - File names: at most MaxFileNameLength characters, no "/", "\\", "..", NUL, not empty and not
-//   starting with "." (the library's temporary files start with one). Anything else is refused
-//   with a logged error: nothing is read or written and reads behave as if the file were absent.
+// - File names: at most MaxFileNameLength characters (bytes), valid UTF-8, no "/", "\\", "..",
+//   no control character (0x00-0x1F, 0x7F), not empty and not starting with "." (the library's
+//   temporary files start with one). Anything else is refused with a logged error: nothing is
+//   read or written and reads behave as if the file were absent.
 // - Nothing here throws (short of running out of memory). Failures are logged (engine::Log) and
 //   reported through the result.
 // - Values are saved by JsonWriter when it writes the type itself (types described with a
@@ -26,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/data/FieldReader.h"
+#include "engine/data/JsonNumbers.h"
 #include "engine/data/JsonWriter.h"
 
 #include <cmath>
@@ -50,6 +52,10 @@ class SaveFiles {
 public:
     static constexpr std::string_view DefaultFile = "SaveFile.es3";
     static constexpr std::size_t MaxFileNameLength = 128;  // characters (bytes)
+    // Arrays and objects nested deeper than this (the file's own object is the first level) make
+    // a file unreadable, and a value that would need it is not saved: deeper values would
+    // overflow the stack of the recursive walks that copy, compare and print them.
+    static constexpr std::size_t MaxNestingDepth = 256;
 
     // Sets the data directory (the app's --data-dir; tests use a temporary one); empty restores
     // the default. A relative path is made absolute now. Drops the cache. The directory is
@@ -100,7 +106,8 @@ public:
     }
 
     // The value under `key`, or `defaultValue` when the key or file is absent or unusable. A value
-    // that does not convert to T (wrong JSON type, integer out of T's range, a throwing
+    // that does not convert to T (wrong JSON type, a number anywhere inside it that T's part
+    // cannot hold - out of range, or a fraction for an integer; see JsonNumbers.h -, a throwing
     // from_json) logs an error and gives the default.
     template <typename T>
     static T Load(std::string_view key, T defaultValue, std::string_view file = DefaultFile) {
@@ -203,49 +210,20 @@ private:
             return "the requested type";
     }
 
-    // Whether a JSON number fits integer type I (nlohmann would convert out-of-range numbers
-    // without a word). Non-numbers are left to nlohmann's own checks.
-    template <typename I>
-    static bool NumberFits(const nlohmann::json& json) {
-        using Limits = std::numeric_limits<I>;
-        if (json.is_number_unsigned())
-            return json.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max());
-        if (json.is_number_integer()) {
-            const std::int64_t v = json.get<std::int64_t>();
-            if constexpr (std::is_signed_v<I>)
-                return v >= static_cast<std::int64_t>(Limits::min()) && v <= static_cast<std::int64_t>(Limits::max());
-            else
-                return v >= 0 && static_cast<std::uint64_t>(v) <= static_cast<std::uint64_t>(Limits::max());
-        }
-        if (json.is_number_float()) {
-            const double d = json.get<double>();
-            const double limit = std::ldexp(1.0, Limits::digits);
-            if (!std::isfinite(d)) return false;
-            return std::is_signed_v<I> ? (d >= -limit && d < limit) : (d > -1.0 && d < limit);
-        }
-        return true;
-    }
-
     template <typename T>
     static bool Convert(const nlohmann::json& json, T& out, std::string_view key, std::string_view file) {
         try {
-            if constexpr (std::is_enum_v<T>) {
-                if (!NumberFits<std::underlying_type_t<T>>(json)) {
-                    ReportLoadFailure(key, file, TypeNameOf<T>(), "the number is out of range");
-                    return false;
-                }
-            } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-                if (!NumberFits<T>(json)) {
-                    ReportLoadFailure(key, file, TypeNameOf<T>(), "the number is out of range");
-                    return false;
-                }
-            }
             if constexpr (ReadsByDescription<T>()) {
                 T fresh{};
                 const ReadEnv env;
                 ReadValue(json, fresh, ReadContext(env));
                 out = std::move(fresh);
             } else {
+                // nlohmann casts numbers without a word (wrapping, truncating, or worse).
+                if (const std::optional<BadNumber> bad = FindBadNumber<T>(json)) {
+                    ReportLoadFailure(key, file, TypeNameOf<T>(), bad->Text());
+                    return false;
+                }
                 json.get_to(out);
             }
             return true;
@@ -274,11 +252,11 @@ private:
 // process (only those whose process is gone).
 //
 // Unreadable files. A file that is not a JSON object (truncated, empty, random bytes, an array,
-// unreadable) is logged as an error naming it, renamed whole to "<name>.corrupt-<n>" (the first
-// free n; an earlier copy is never replaced) and treated as absent, so the next Save starts a
-// fresh file. If it cannot be moved aside it stays where it is, reads treat it as absent and
-// writes to it are refused, so its bytes are never lost. A directory, symbolic link or other
-// non-regular file in a save file's place is left alone the same way.
+// values nested deeper than MaxNestingDepth, unreadable) is logged as an error naming it, renamed whole to
+// "<name>.corrupt-<n>" (the first free n; an earlier copy is never replaced) and treated as absent, so the
+// next Save starts a fresh file. If it cannot be moved aside it stays where it is, reads treat it as absent
+// and writes to it are refused, so its bytes are never lost. A directory, symbolic link or other non-regular
+// file in a save file's place is left alone the same way.
 //
 // The cache. Each file is read once and kept in memory as its keys, each with its value's JSON
 // text (as the file spells it, or as it was saved) and its parsed value while there is one:
@@ -289,5 +267,8 @@ private:
 // file's stamp (device, inode, size, modification and change times) with the cached one and
 // reads the file again when it differs, so edits from outside (tests, tools) are seen. An
 // outside rewrite that keeps the inode and the size within one tick of the file system's clock
-// can go unnoticed; ClearCache() forces a fresh read. Only top-level integers and enums are
-// range-checked on load; fields inside records follow nlohmann's conversions.
+// can go unnoticed; ClearCache() forces a fresh read.
+//
+// Numbers on load. Every number is checked against the C++ type it becomes, at any depth: through
+// nlohmann by FindBadNumber (engine/data/JsonNumbers.h) before the conversion, through the field
+// reader by its own readers. Only a from_json of a type's own is trusted with its numbers.

@@ -149,7 +149,7 @@ void Scheduler::Step(detail::CoroEntry& e) {
             try {
                 std::rethrow_exception(e.rootPromise->error);
             } catch (const std::exception& ex) {
-                Log::Error("{}: routine raised: {}", NameOf(e), ex.what());
+                Log::Error("{}: routine raised: {}", NameOf(e), PrintableText(ex.what(), NoCut));
             } catch (...) {
                 Log::Error("{}: routine raised an unknown exception", NameOf(e));
             }
@@ -318,7 +318,7 @@ bool Scheduler::Due(detail::CoroEntry& e) {
         due = e.wait.until();
         raised = false;
     } catch (const std::exception& ex) {
-        Log::Error("{}: wait condition raised: {}", NameOf(e), ex.what());
+        Log::Error("{}: wait condition raised: {}", NameOf(e), PrintableText(ex.what(), NoCut));
     } catch (...) {
         Log::Error("{}: wait condition raised an unknown exception", NameOf(e));
     }

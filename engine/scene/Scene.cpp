@@ -531,7 +531,7 @@ void RunList(const std::vector<Component*>& list, const char* what, F&& call) {
         try {
             call(*c);
         } catch (const std::exception& e) {
-            Log::Error("{}: {} raised: {}", c->GetName(), what, e.what());
+            Log::Error("{}: {} raised: {}", c->GetName(), what, PrintableText(e.what(), NoCut));
         } catch (...) {
             Log::Error("{}: {} raised an unknown exception", c->GetName(), what);
         }

@@ -1,11 +1,12 @@
 // The built-in field readers on single values: what they accept and the message of what they refuse.
 
 #include <gtest/gtest.h>
-
 #include <tsl/ordered_map.h>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "SceneTestComponents.h"
@@ -82,19 +83,38 @@ TEST_F(FieldReaderTest, ValuesOfTheWrongKindAreRefusedWithTheirPlace) {
         {"uint8_t", "300", As<uint8_t>(), "values.json: v: expected an integer in [0, 255], got 300"},
         {"uint8_t", "-1", As<uint8_t>(), "values.json: v: expected an integer in [0, 255], got -1"},
         {"int8_t", "-129", As<int8_t>(), "values.json: v: expected an integer in [-128, 127], got -129"},
+        {"float", "1e300", As<float>(),
+         "values.json: v: expected a number within [-3.4028235e+38, 3.4028235e+38], got 1e+300"},
+        {"float", "-3.5e38", As<float>(),
+         "values.json: v: expected a number within [-3.4028235e+38, 3.4028235e+38], got -3.5e+38"},
+        {"vec3", "[1, 1e39, 3]", As<glm::vec3>(),
+         "values.json: v[1]: expected a number within [-3.4028235e+38, 3.4028235e+38], got 1e+39"},
+        {"vector<float>", "[1, 1e300]", As<std::vector<float>>(),
+         "values.json: v[1]: expected a number within [-3.4028235e+38, 3.4028235e+38], got 1e+300"},
+        // Read by nlohmann, with the numbers checked first.
+        {"array<int, 2>", "[1, 1e10]", As<std::array<int, 2>>(),
+         "values.json: v[1]: the number is out of range"},
+        {"set<uint8_t>", "[1, 300]", As<std::set<uint8_t>>(),
+         "values.json: v[1]: the number is out of range"},
+        {"set<int>", "[1, 2.5]", As<std::set<int>>(), "values.json: v[1]: the number is not an integer"},
+        {"pair<string, float>", R"(["a", 1e300])", As<std::pair<std::string, float>>(),
+         "values.json: v[1]: the number is out of range"},
         {"bool", "1", As<bool>(), "values.json: v: expected true or false, got an integer"},
         {"string", "3", As<std::string>(), "values.json: v: expected a string, got an integer"},
         {"enum", R"("Busy")", As<Mood>(), "values.json: v: expected an integer (enum value), got a string"},
         {"enum", "300", As<Size>(), "values.json: v: expected an integer (enum value) in [0, 255], got 300"},
         {"vec3", "[1, 2]", As<glm::vec3>(), "values.json: v: expected an array of 3 numbers, got 2 values"},
         {"vec3", R"([1, "a", 3])", As<glm::vec3>(), "values.json: v[1]: expected a number, got a string"},
-        {"vec2", R"({"x": 1})", As<glm::vec2>(), "values.json: v: expected an array of 2 numbers, got an object"},
+        {"vec2", R"({"x": 1})", As<glm::vec2>(),
+         "values.json: v: expected an array of 2 numbers, got an object"},
         {"ivec2", "[1, 2.5]", As<glm::ivec2>(), "values.json: v[1]: expected an integer, got a fraction"},
         {"quat", "[0, 0, 0, 1]", As<glm::quat>(),
          "values.json: v: expected Euler angles in degrees [x, y, z], got 4 values"},
         {"vector", "{}", As<std::vector<int>>(), "values.json: v: expected an array, got an object"},
-        {"vector", R"([1, "a"])", As<std::vector<int>>(), "values.json: v[1]: expected an integer, got a string"},
-        {"vector<bool>", "[true, 0]", As<std::vector<bool>>(), "values.json: v[1]: expected true or false, got an integer"},
+        {"vector", R"([1, "a"])", As<std::vector<int>>(),
+         "values.json: v[1]: expected an integer, got a string"},
+        {"vector<bool>", "[true, 0]", As<std::vector<bool>>(),
+         "values.json: v[1]: expected true or false, got an integer"},
         {"optional", R"("a")", As<std::optional<int>>(), "values.json: v: expected an integer, got a string"},
         {"map", "[1]", As<std::map<std::string, int>>(), "values.json: v: expected an object, got an array"},
         {"map", R"({"a": 1, "b": "two"})", As<std::map<std::string, int>>(),
@@ -107,8 +127,10 @@ TEST_F(FieldReaderTest, ValuesOfTheWrongKindAreRefusedWithTheirPlace) {
         {"described", R"({"lable": "x"})", As<Slot>(),
          "values.json: v.lable: unknown field (known: label, offset, marker)"},
         {"described", "[1]", As<Slot>(), "values.json: v: expected an object, got an array"},
-        {"described", R"({"offset": [1, 2, "z"]})", As<Slot>(), "values.json: v.offset[2]: expected a number, got a string"},
-        {"custom", R"({"amount": 12.5})", As<Price>(), "values.json: v.amount: expected an amount \"12.50\", got a number"},
+        {"described", R"({"offset": [1, 2, "z"]})", As<Slot>(),
+         "values.json: v.offset[2]: expected a number, got a string"},
+        {"custom", R"({"amount": 12.5})", As<Price>(),
+         "values.json: v.amount: expected an amount \"12.50\", got a number"},
         {"Ref<GameObject>", R"("World")", As<Ref<GameObject>>(),
          R"(values.json: v: expected a reference {"ref": path} or null, got a string)"},
         {"Ref<GameObject>", R"({"ref": "A", "component": "Mover"})", As<Ref<GameObject>>(),
@@ -117,7 +139,8 @@ TEST_F(FieldReaderTest, ValuesOfTheWrongKindAreRefusedWithTheirPlace) {
          R"(values.json: v.path: unknown key in a reference; expected a reference {"ref": path, "component": type} or null)"},
         {"Ref<Mover>", "{}", As<Ref<Mover>>(),
          R"(values.json: v: expected a reference {"ref": path, "component": type} or null)"},
-        {"Ref<Mover>", R"({"ref": 3})", As<Ref<Mover>>(), "values.json: v.ref: expected a string, got an integer"},
+        {"Ref<Mover>", R"({"ref": 3})", As<Ref<Mover>>(),
+         "values.json: v.ref: expected a string, got an integer"},
         {"Ref<Mover>", R"({"ref": "A", "component": "Mouver"})", As<Ref<Mover>>(),
          "values.json: v.component: unknown component type 'Mouver'"},
         {"Ref<GameObject>", R"({"ref": "A"})", As<Ref<GameObject>>(),

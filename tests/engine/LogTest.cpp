@@ -121,3 +121,40 @@ TEST(Log, TheFileIsFlushedOnWarningsErrorsAndWhenItIsClosed) {
     Log::SetFile(next.string());
     EXPECT_NE(ReadFile(file).find("into the first"), std::string::npos);
 }
+
+// Outside text (keys, file names, bytes of files) stands in one log line: nothing in it can end
+// the line, move the cursor or reach the terminal as a command.
+TEST(Log, PrintableTextEscapesWhatCouldForgeOrBreakALine) {
+    struct Case {
+        std::string text;
+        std::size_t maxBytes;
+        std::string printable;
+    };
+    const Case cases[] = {
+        {"Inventory", 64, "Inventory"},
+        {"\n[info] Saved", 64, "\\n[info] Saved"},
+        {"a\rb\tc", 64, "a\\rb\\tc"},
+        {"\x1b[2J\x01\x7f", 64, "\\x1b[2J\\x01\\x7f"},
+        {std::string("nul\0byte", 8), 64, "nul\\x00byte"},
+        {"\xff\xfe", 64, "\\xff\\xfe"},
+        {"cut \xc3", 64, "cut \\xc3"},
+        {"overlong \xc0\xae", 64, "overlong \\xc0\\xae"},
+        {"surrogate \xed\xa0\x80", 64, "surrogate \\xed\\xa0\\x80"},
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e \xf0\x9f\x8e\xa1",
+         64,
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xf0\x9f\x8e\xa1"},
+        {"C1 \xc2\x9b"
+         "2J, \xc2\xa0 kept",
+         64, "C1 \\u009b2J, \xc2\xa0 kept"},
+        {"lines\xe2\x80\xa8"
+         "and\xe2\x80\xa9",
+         64, "lines\\u2028and\\u2029"},
+        {std::string(70, 'a'), 64, std::string(64, 'a') + "... (70 characters)"},
+        // Cut at a character's start, never inside one.
+        {std::string(63, 'a') + "\xc3\xbc" + "b", 64, std::string(63, 'a') + "... (66 characters)"},
+        {std::string(100, 'a') + "\n", NoCut, std::string(100, 'a') + "\\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PrintableText(c.text, c.maxBytes), c.printable) << c.text;
+}

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "engine/data/SaveFiles.h"
 
 using namespace engine;
@@ -315,9 +317,13 @@ TEST_F(SaveFilesTest, AValueOfTheWrongTypeGivesTheDefaultAndAnError) {
         {"a number read as bool", 1, RefusedAs<bool>(true)},
         {"a string read as enum", "Happy", RefusedAs<Mood>(Mood::Calm)},
         {"an array read as a record", json::array({1, 2}), RefusedAs<Visitor>(someone)},
-        {"a record with a field of the wrong type", {{"name", "Ann"}, {"money", "lots"}}, RefusedAs<Visitor>(someone)},
+        {"a record with a field of the wrong type",
+         {{"name", "Ann"}, {"money", "lots"}},
+         RefusedAs<Visitor>(someone)},
         {"a from_json that fails midway", {{"first", 5}, {"second", 7}}, RefusedAs<Partial>(Partial{})},
-        {"a from_json that throws something other than an exception", {{"first", 5}}, RefusedAs<Fizzling>({})},
+        {"a from_json that throws something other than an exception",
+         {{"first", 5}},
+         RefusedAs<Fizzling>({})},
         {"strings read as a vector of int", json::array({"a"}), RefusedAs<std::vector<int>>({1, 2})},
         // nlohmann would wrap these silently; the top-level value is range-checked.
         {"2^31 read as int32", int64_t{2147483648}, RefusedAs<int32_t>(5)},
@@ -339,7 +345,8 @@ TEST_F(SaveFilesTest, AValueOfTheWrongTypeGivesTheDefaultAndAnError) {
         {"2^64-1 read as uint64", uint64_t{18446744073709551615u},
          AcceptedAs<uint64_t>(18446744073709551615u, 5)},
         {"200 read as an enum on uint8", 200, AcceptedAs<Small>(Small::B, Small::A)},
-        {"2.9 read as int (truncated)", 2.9, AcceptedAs<int>(2, 5)},
+        {"2.9 read as int (a fraction)", 2.9, RefusedAs<int>(5)},
+        {"2.0 read as int (no fraction)", 2.0, AcceptedAs<int>(2, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,6 +359,213 @@ TEST_F(SaveFilesTest, AValueOfTheWrongTypeGivesTheDefaultAndAnError) {
     LogCapture log;
     EXPECT_EQ(SaveFiles::Load("k", someone), someone);
     EXPECT_TRUE(log.HasPart(LogLevel::Error, "cannot be read as Visitor"));
+}
+
+// nlohmann casts a number to any arithmetic type without a check; every number inside a value
+// is checked against the C++ type it becomes, at any depth and whichever reader reads it.
+TEST_F(SaveFilesTest, ANumberAnywhereInAValueThatItsTypeCannotHoldGivesTheDefault) {
+    struct Case {
+        const char* text;  // the value under "k", as the file spells it
+        const char* type;
+        std::function<void()> check;
+    };
+    using Counts = std::map<std::string, int>;
+    Stall described = MakeStall(3);
+    const std::vector<Case> cases = {
+        {"1e10", "optional<int>", RefusedAs<std::optional<int>>(7)},
+        {"[3000000000]", "vector<int>", RefusedAs<std::vector<int>>({1})},
+        {"[300, -1]", "vector<uint8_t>", RefusedAs<std::vector<uint8_t>>({1})},
+        {"[1, -1]", "vector<uint8_t>", RefusedAs<std::vector<uint8_t>>({1})},
+        {"1.9", "int", RefusedAs<int>(5)},
+        {"[1, 1.5]", "vector<int>", RefusedAs<std::vector<int>>({1})},
+        {R"({"a": 1, "b": 1e10})", "map<string, int>", RefusedAs<Counts>({{"x", 1}})},
+        {R"({"a": [1, 40000]})", "map<string, vector<int16_t>>",
+         RefusedAs<std::map<std::string, std::vector<int16_t>>>({{"x", {1}}})},
+        {R"([{"a": null}, {"b": -5}])", "vector<map<string, optional<unsigned>>>",
+         RefusedAs<std::vector<std::map<std::string, std::optional<unsigned>>>>({})},
+        {"1e300", "float", RefusedAs<float>(2.5f)},
+        {"[1, -1e300]", "vector<float>", RefusedAs<std::vector<float>>({2.5f})},
+        {"[1, 256]", "pair<int, uint8_t>", RefusedAs<std::pair<int, uint8_t>>({1, 2})},
+        {"[1, 1e10]", "array<int, 2>", RefusedAs<std::array<int, 2>>({1, 2})},
+        {"[[1, 3000000000]]", "map<int, int> (as pairs)", RefusedAs<std::map<int, int>>({{1, 1}})},
+        {"[1, 2.5]", "set<int>", RefusedAs<std::set<int>>({1})},
+        {"[200, 1000]", "vector of an enum on uint8", RefusedAs<std::vector<Small>>({Small::A})},
+        // A described record is read by the field reader: its floats are checked there.
+        {R"({"name": "x", "price": 1e300})", "Stall", RefusedAs<Stall>(described)},
+        {R"({"name": "x", "stock": {"cones": 3000000000}})", "Stall", RefusedAs<Stall>(described)},
+        {R"([{"name": "x", "price": 1e39}])", "vector<Stall>", RefusedAs<std::vector<Stall>>({described})},
+        // What fits is read.
+        {"[255, 0]", "vector<uint8_t>", AcceptedAs<std::vector<uint8_t>>({255, 0}, {1})},
+        {"[2.0, -3.0]", "vector<int> (no fractions)", AcceptedAs<std::vector<int>>({2, -3}, {1})},
+        {"3.4e38", "optional<float>", AcceptedAs<std::optional<float>>(3.4e38f, std::nullopt)},
+        {"[-9223372036854775808, 18446744073709551615]", "pair<int64_t, uint64_t>",
+         AcceptedAs<std::pair<int64_t, uint64_t>>(
+             {std::numeric_limits<int64_t>::min(), std::numeric_limits<uint64_t>::max()}, {0, 0})},
+        {R"({"a": null, "b": 4294967295})", "map<string, optional<unsigned>>",
+         AcceptedAs<std::map<std::string, std::optional<unsigned>>>({{"a", std::nullopt}, {"b", 4294967295u}},
+                                                                    {})},
+        {"1e300", "double", AcceptedAs<double>(1e300, 0.0)},
+    };
+    fs::create_directories(dataDir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} read as {}", c.text, c.type));
+        WriteBytes(File(), fmt::format("{{\"k\": {}}}", c.text));
+        SaveFiles::ClearCache();
+        c.check();
+    }
+
+    // The error says which number and why.
+    WriteBytes(File(), R"({"k": {"a": [1, 40000]}})");
+    SaveFiles::ClearCache();
+    LogCapture log;
+    using Lists = std::map<std::string, std::vector<int16_t>>;
+    EXPECT_EQ(SaveFiles::Load<Lists>("k", {}).size(), 0u);
+    EXPECT_TRUE(log.HasPart(LogLevel::Error, "a[1]: the number is out of range"))
+        << ::testing::PrintToString(log.Messages(LogLevel::Error));
+}
+
+// ---- nesting depth --------------------------------------------------------------------------
+
+// {"k": [[...]]} with `levels` arrays: the file's object and then `levels` levels.
+std::string NestedFile(size_t levels) {
+    return "{\"k\": " + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
+TEST_F(SaveFilesTest, AFileNestedDeeperThanTheCapIsUnreadableAndMovedAside) {
+    fs::create_directories(dataDir);
+    struct Read {
+        const char* what;
+        std::function<bool()> finds;  // whether the read found "k"
+    };
+    const std::vector<Read> reads = {
+        {"LoadJson", [] { return SaveFiles::LoadJson("k").has_value(); }},
+        {"Load as a JSON value", [] { return !SaveFiles::Load<json>("k", json()).is_null(); }},
+        {"KeyExists", [] { return SaveFiles::KeyExists("k"); }},
+        {"FileExists", [] { return SaveFiles::FileExists(); }},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.what);
+        // At the cap: read.
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        SaveFiles::ClearCache();
+        WriteBytes(File(), NestedFile(SaveFiles::MaxNestingDepth - 1));
+        {
+            LogCapture log;
+            EXPECT_TRUE(read.finds());
+            EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+        }
+        // One level past it, and about 12 KB of "[" (a stack overflow in the walks that copy it).
+        for (const size_t levels : {SaveFiles::MaxNestingDepth, size_t{6000}}) {
+            SCOPED_TRACE(fmt::format("{} levels", levels + 1));
+            fs::remove_all(dataDir);
+            fs::create_directories(dataDir);
+            SaveFiles::ClearCache();
+            const std::string bytes = NestedFile(levels);
+            WriteBytes(File(), bytes);
+            LogCapture log;
+            EXPECT_FALSE(read.finds());
+            EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+            EXPECT_TRUE(log.HasPart(LogLevel::Error, "nest deeper than 256 levels"));
+            EXPECT_TRUE(log.HasPart(LogLevel::Error, "moved it aside as SaveFile.es3.corrupt-1"));
+            EXPECT_EQ(ReadBytes(File("SaveFile.es3.corrupt-1")), bytes);
+            EXPECT_FALSE(fs::exists(File()));
+        }
+    }
+}
+
+TEST_F(SaveFilesTest, AValueNestedTooDeepForTheFileIsNotSaved) {
+    const auto nested = [](size_t levels) {
+        json value = json::array();
+        for (size_t i = 1; i < levels; ++i) value = json::array({std::move(value)});
+        return value;
+    };
+    ASSERT_TRUE(SaveFiles::Save("other", 1));
+    const std::string before = ReadBytes(File());
+    {
+        LogCapture log;
+        EXPECT_FALSE(SaveFiles::SaveJson("k", nested(SaveFiles::MaxNestingDepth)));
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, "could not save \"k\""));
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, "nests deeper than 255 levels"));
+        EXPECT_EQ(ReadBytes(File()), before);
+        EXPECT_FALSE(SaveFiles::KeyExists("k"));
+    }
+    // The deepest that fits reads back from the file, in this process and the next.
+    ASSERT_TRUE(SaveFiles::SaveJson("k", nested(SaveFiles::MaxNestingDepth - 1)));
+    SaveFiles::ClearCache();
+    LogCapture log;
+    EXPECT_EQ(SaveFiles::LoadJson("k"), nested(SaveFiles::MaxNestingDepth - 1));
+    EXPECT_EQ(SaveFiles::Load("other", 0), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
+// ---- outside text in the log ----------------------------------------------------------------
+
+// Keys, member names and bytes of a file reach the log escaped: a newline in a key cannot forge
+// a log line, an escape sequence cannot reach the terminal.
+TEST_F(SaveFilesTest, TextFromFilesIsLoggedInAPrintableForm) {
+    const std::string forged = "k\n[info] Saved\x1b[2J\xc2\x9b";
+    struct Case {
+        const char* what;
+        std::function<void()> run;  // logs at least one error
+        const char* part;           // part of that error
+    };
+    const std::vector<Case> cases = {
+        {"a key whose value has the wrong type",
+         [&] {
+             ASSERT_TRUE(SaveFiles::SaveJson(forged, "text"));
+             EXPECT_EQ(SaveFiles::Load(forged, 0), 0);
+         },
+         R"("k\n[info] Saved\x1b[2J\u009b" in)"},
+        {"a member name of a described record",
+         [&] {
+             WriteBytes(File(), "{\"k\": {\"na\\nme\": 1}}");
+             SaveFiles::ClearCache();
+             EXPECT_EQ(SaveFiles::Load("k", MakeStall(1)), MakeStall(1));
+         },
+         R"(na\nme: unknown field (known: name,)"},
+        {"a member name inside a map",
+         [&] {
+             WriteBytes(File(), "{\"k\": {\"a\\u001b[2J\": 1e10}}");
+             SaveFiles::ClearCache();
+             using Counts = std::map<std::string, int>;
+             EXPECT_EQ(SaveFiles::Load<Counts>("k", {}).size(), 0u);
+         },
+         R"(a\x1b[2J: the number is out of range)"},
+        {"the bytes of a damaged file",
+         [&] {
+             WriteBytes(File(), "{\"k\": \"\xff\x1b[2J\n");
+             SaveFiles::ClearCache();
+             EXPECT_FALSE(SaveFiles::KeyExists("k"));
+         },
+         "is not a readable save file"},
+        {"a key not saved into an unusable file",
+         [&] {
+             fs::remove_all(dataDir);
+             fs::create_directories(File());
+             SaveFiles::ClearCache();
+             EXPECT_FALSE(SaveFiles::Save(forged, 1));
+         },
+         R"("k\n[info] Saved\x1b[2J\u009b" in)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        SaveFiles::ClearCache();
+        LogCapture log;
+        c.run();
+        ASSERT_GE(log.Count(LogLevel::Error), 1u);
+        EXPECT_TRUE(log.HasPart(LogLevel::Error, c.part))
+            << ::testing::PrintToString(log.Messages(LogLevel::Error));
+        for (const LogEntry& e : log.Entries()) {
+            EXPECT_TRUE(
+                std::none_of(e.message.begin(), e.message.end(),
+                             [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; }))
+                << "a control character in: " << e.message;
+            EXPECT_TRUE(IsValidUtf8(e.message)) << "not UTF-8: " << e.message;
+        }
+    }
 }
 
 // ---- keys and files -------------------------------------------------------------------------
@@ -790,6 +1004,19 @@ TEST_F(SaveFilesTest, UnsafeFileNamesAreRefusedAndTouchNothing) {
         ".hidden.es3",
         std::string("nul\0byte.es3", 12),
         std::string(129, 'a'),
+        // A control character would break the log lines that name the file.
+        "new\nline.es3",
+        "carriage\rreturn.es3",
+        "tab\t.es3",
+        "\x01.es3",
+        "escape\x1b[31m.es3",
+        "delete\x7f.es3",
+        // Not UTF-8, as keys must be.
+        "\xff.es3",
+        "cut short\xc3",
+        "overlong\xc0\xae.es3",
+        "surrogate\xed\xa0\x80.es3",
+        "past the last code point\xf4\x90\x80\x80.es3",
     };
     for (const std::string& name : unsafe) {
         SCOPED_TRACE(fmt::format("name \"{}\" ({} characters)", name, name.size()));
@@ -807,12 +1034,17 @@ TEST_F(SaveFilesTest, UnsafeFileNamesAreRefusedAndTouchNothing) {
         EXPECT_FALSE(SaveFiles::DeleteFile(name));
         EXPECT_EQ(log.Count(LogLevel::Error), 9u) << "each refusal is logged";
         EXPECT_TRUE(log.HasPart(LogLevel::Error, "unsafe file name"));
+        for (const std::string& message : log.Messages(LogLevel::Error))
+            EXPECT_TRUE(IsValidUtf8(message) && message.find_first_of("\n\r\t\x1b") == std::string::npos)
+                << "the name is logged as it is: " << message;
         EXPECT_EQ(Snapshot(root), before) << "something was created, changed or removed";
     }
 
     const std::vector<std::string> safe = {
-        "SaveFile.es3", "SaveFile_Ice Cream.es3", "ResourceProducers_0.es3", "a.b.c", std::string(128, 'a'),
-        "snapshot-2024-05-01", "x.", "Zuckerwatte\xc3\xbc",
+        "SaveFile.es3", "SaveFile_Ice Cream.es3", "ResourceProducers_0.es3",
+        "a.b.c",        std::string(128, 'a'),    "snapshot-2024-05-01",
+        "x.",           "Zuckerwatte\xc3\xbc",    "Karussell \xf0\x9f\x8e\xa0.es3",
+        "~tilde.es3",
     };
     for (const std::string& name : safe) {
         SCOPED_TRACE(name);

@@ -75,6 +75,30 @@ TEST(SceneLoader, PicksTheLevelFromTheSaveFiles) {
     }
 }
 
+// The key comes from a file a player can edit: a newline in it must not forge a log line.
+TEST(SceneLoader, AKeyThatMakesNoFileNameIsRefusedAndLoggedInAPrintableForm) {
+    struct Case {
+        const char* key;
+        const char* logged;  // as it stands in the error
+    };
+    const Case cases[] = {
+        {"\n[info] Saved", "the snapshot key '\\n[info] Saved' does not make a safe file name"},
+        {"../\n[info] Saved", "the snapshot key '../\\n[info] Saved' does not make a safe file name"},
+        {"\x1b[2J", "the snapshot key '\\x1b[2J' does not make a safe file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        LoaderFixture f;
+        SaveFiles::Save("customSavingDataKey", std::string(c.key), "CustomSavingData.es3");
+        SaveFiles::Save("sceneIndex", 1);
+        f.Start();
+        EXPECT_GT(f.RunUntilLoaded("Level B"), 0) << "the default save is loaded";
+        EXPECT_TRUE(f.log.HasPart(LogLevel::Error, c.logged));
+        for (const LogEntry& e : f.log.Entries())
+            EXPECT_EQ(e.message.find_first_of("\n\x1b"), std::string::npos) << "a raw key in: " << e.message;
+    }
+}
+
 TEST(SceneLoader, TheBarNeverRunsAheadOfTheLoadAndTakesAtLeastASecond) {
     LoaderFixture f;
     SaveFiles::Save("sceneIndex", 1);  // Level B: many objects

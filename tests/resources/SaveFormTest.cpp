@@ -2,8 +2,11 @@
 // records read field by field.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,16 @@ struct Sample {
         f("flag", &Sample::flag)("level", &Sample::level)("small", &Sample::small)("count", &Sample::count)(
             "type", &Sample::type)("name", &Sample::name)("items", &Sample::items)("map", &Sample::map)(
             "pairs", &Sample::pairs);
+    }
+};
+
+// Fields that SaveForm leaves to nlohmann's own conversion.
+struct Extras {
+    std::optional<int> bonus;
+    std::map<std::string, std::uint8_t> levels;
+    std::array<float, 2> spread{};
+    static void Describe(auto& f) {
+        f("bonus", &Extras::bonus)("levels", &Extras::levels)("spread", &Extras::spread);
     }
 };
 
@@ -127,4 +140,32 @@ TEST(SaveForm, WritingAndReadingGivesTheSameRecordWithMapsInInsertionOrder) {
     std::vector<std::string> order;
     for (const auto& [key, value] : loaded.map) order.push_back(key);
     EXPECT_EQ(order, (std::vector<std::string>{"zebra", "apple", "mango"}));
+}
+
+TEST(SaveForm, NumbersInsideValuesThatNlohmannReadsAreCheckedAgainstTheirTypes) {
+    struct Case {
+        json record;
+        const char* error;  // "" when the record is read
+    };
+    const Case cases[] = {
+        {{{"bonus", 5}}, ""},
+        {{{"bonus", nullptr}}, ""},
+        {{{"bonus", 1e10}}, "bonus: the number is out of range"},
+        {{{"bonus", 1.5}}, "bonus: the number is not an integer"},
+        {{{"levels", {{"a", 255}}}}, ""},
+        {{{"levels", {{"a", 1}, {"b", 300}}}}, "levels.b: the number is out of range"},
+        {{{"levels", {{"a", -1}}}}, "levels.a: the number is out of range"},
+        {{{"spread", {1.5, 3e38}}}, ""},
+        {{{"spread", {1.5, 1e300}}}, "spread[1]: the number is out of range"},
+    };
+    for (const Case& c : cases) {
+        Extras extras;
+        extras.bonus = 9;
+        const auto errors = SaveForm::ReadRecord(c.record, extras);
+        EXPECT_EQ(errors.empty() ? "" : errors[0].reason, c.error) << c.record.dump();
+        if (!errors.empty()) {
+            EXPECT_EQ(extras.bonus, 9) << "a field that cannot be read keeps its value: " << c.record.dump();
+            EXPECT_TRUE(extras.levels.empty());
+        }
+    }
 }

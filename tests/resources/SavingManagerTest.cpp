@@ -699,6 +699,22 @@ TEST(SavingFaults, ACorruptSaveFileIsReportedMovedAsideAndTheGameGoesOnWithDefau
     EXPECT_EQ(ReadFileBytes(SaveFiles::FilePath("SaveFile.es3.corrupt-1")), garbage);
 }
 
+// Member names and the reasons that quote them come from the file: they reach the log escaped.
+TEST(SavingFaults, AFieldThatCannotBeReadIsLoggedInAPrintableFormAndItsFileKept) {
+    Saving s;
+    const std::string saved = R"({"InventorySavingData": {"inventoryList": [], "x\n[info] Saved": 1,)"
+                              R"( "inventoryList\u001b[2J": [{"Key\n": 3}]}})";
+    WriteFileBytes(SaveFiles::FilePath(), saved);
+    SavingLevel level(s.engine);
+    EXPECT_TRUE(level.Record<InventorySavingData>()->IsDataEmpty());
+    EXPECT_TRUE(s.log.HasPart(LogLevel::Error,
+                              R"(InventorySavingData in SaveFile.es3: "x\n[info] Saved" cannot be read)"));
+    EXPECT_TRUE(s.log.HasPart(LogLevel::Error, R"("inventoryList\x1b[2J" cannot be read)"));
+    EXPECT_EQ(ReadFileBytes(SaveFiles::FilePath("SaveFile.es3.corrupt-1")), saved) << "the file is kept";
+    for (const LogEntry& e : s.log.Entries())
+        EXPECT_EQ(e.message.find_first_of("\n\x1b"), std::string::npos) << "logged raw: " << e.message;
+}
+
 TEST(SavingFaults, NothingIsWrittenBeforeTheSavedDataHasLoaded) {
     Saving s;
     SaveFiles::Save("InventorySavingData",
@@ -747,6 +763,9 @@ TEST(SavingFaults, SnapshotKeysThatCannotBeFileNamesAreRefusedWhole) {
         {"a NUL", std::string("a\0b", 3)},
         {"too long for the producers' file only", std::string(112, 'k')},
         {"too long for every file", std::string(200, 'k')},
+        {"a newline that would forge a log line", "slot\n[info] Saved"},
+        {"an escape sequence", "\x1b[2J"},
+        {"not UTF-8", "slot \xff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -754,6 +773,9 @@ TEST(SavingFaults, SnapshotKeysThatCannotBeFileNamesAreRefusedWhole) {
         EXPECT_FALSE(level.manager->IsUsableSnapshotKey(c.key));
         level.manager->SaveDataToPath(c.key);
         EXPECT_TRUE(s.log.HasPart(LogLevel::Error, "refused the snapshot key"));
+        for (const LogEntry& e : s.log.Entries())
+            EXPECT_EQ(e.message.find_first_of("\n\x1b\xff"), std::string::npos)
+                << "logged raw: " << e.message;
         level.Record<ResourceProducersSavingData>()->SaveDataObject(c.key);  // the longest name
         EXPECT_EQ(DataFiles(), before) << "no snapshot file, not even a part of one";
     }
