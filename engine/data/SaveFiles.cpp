@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -74,13 +75,12 @@ struct State {
     std::unordered_map<std::string, CachedFile> files;  // by full path
     // Directories already cleared of stale temporary files by this process.
     std::unordered_set<std::string> swept;
-    pid_t sweptBy = 0;
     int batchDepth = 0;
     std::set<std::string> unwritten;  // full paths changed inside the open batch
 
     // The background writer of this process (started by the first write) and its bookkeeping.
     std::unique_ptr<SaveWriter> writer;
-    pid_t writerPid = 0;
+    bool writerOfParent = false;  // set in a forked child: `writer` is the parent's
     // Failed writes counted by writers this process no longer uses (a parent's, after fork).
     uint64_t failedBefore = 0;
     uint64_t generation = 0;  // numbers the writes handed to the writer
@@ -100,12 +100,19 @@ State& TheState() {
 // parent's writes in flight.
 SaveWriter* CurrentWriter() {
     State& s = TheState();
-    if (s.writer && s.writerPid != ::getpid()) {
-        s.failedBefore += s.writer->FailedWrites();
+    if (s.writerOfParent) {
+        s.writerOfParent = false;
+        if (s.writer) s.failedBefore += s.writer->FailedWrites();
         (void)s.writer.release();  // deliberately never destroyed: it belongs to the parent
         s.queued.clear();
     }
     return s.writer.get();
+}
+
+// In a forked child, right after fork().
+void MarkWriterOfParent() {
+    TheState().writerOfParent = true;
+    TheState().swept.clear();
 }
 
 void Collect();
@@ -131,9 +138,9 @@ SaveWriter& Writer() {
         registered = true;
         Log::Flush();
         std::atexit(StopWriterAtExit);
+        ::pthread_atfork(nullptr, nullptr, MarkWriterOfParent);
     }
     s.writer = std::make_unique<SaveWriter>();
-    s.writerPid = ::getpid();
     return *s.writer;
 }
 
@@ -198,12 +205,10 @@ bool AllDigits(std::string_view s) {
 // its temporary file and renaming it leaves one behind. Once per directory per process.
 void SweepStaleTemporaries(const fs::path& directory) {
     State& s = TheState();
+    // A forked child sweeps for itself (the fork handler clears `swept` there).
+    if (s.swept.count(directory.string())) return;
+    s.swept.insert(directory.string());
     const pid_t self = ::getpid();
-    if (s.sweptBy != self) {  // a forked child sweeps for itself
-        s.swept.clear();
-        s.sweptBy = self;
-    }
-    if (!s.swept.insert(directory.string()).second) return;
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
@@ -436,7 +441,7 @@ CachedFile& Fresh(const fs::path& path) {
 void WriteFile(const fs::path& path, CachedFile& file) {
     size_t size = 3;  // {}\n
     for (const auto& [key, entry] : file.keys) size += entry.name.size() + entry.text.size() + 2;
-    std::string bytes;
+    std::string bytes = Writer().TakeBuffer();
     bytes.reserve(size);
     bytes += '{';
     for (const auto& [key, entry] : file.keys) {
@@ -446,14 +451,16 @@ void WriteFile(const fs::path& path, CachedFile& file) {
         bytes += entry.text;
     }
     bytes += "}\n";
+    SaveWriter& writer = Writer();  // first: it sets up the fork handler the sweep relies on
     // Here, not on the writer: no write of ours into this directory is on its way yet, and the
     // sweep's lines go to the log at once.
     SweepStaleTemporaries(path.parent_path());
     State& s = TheState();
     const uint64_t generation = ++s.generation;
-    s.queued[path.string()] = generation;
+    std::string name = path.string();
+    s.queued[name] = generation;
     file.state = FileState::Loaded;
-    Writer().Enqueue(path.string(), std::move(bytes), generation);
+    writer.Enqueue(std::move(name), std::move(bytes), generation);
 }
 
 // The bytes of the regular file at `path` (not through a symbolic link). False with `error` set
@@ -661,6 +668,12 @@ void SaveFiles::ClearCache() {
 
 bool SaveFiles::Flush() {
     return SettleWrites();
+}
+
+std::size_t SaveFiles::PendingWrites() {
+    State& s = TheState();
+    if (!s.queued.empty()) Collect();
+    return s.queued.size();
 }
 
 std::uint64_t SaveFiles::FailedWrites() {

@@ -150,6 +150,8 @@ public:
     // ended since the previous Flush succeeded. Writes that a batch still holds are not queued
     // yet. Also done by SetDataDirectory, ClearCache and at process exit.
     static bool Flush();
+    // Files whose write is queued or under way (0 once Flush returned). Does not block.
+    static std::size_t PendingWrites();
     // Durable writes that failed in this process so far (full disk, file size limit, unwritable
     // directory); the files then keep their last good version.
     static std::uint64_t FailedWrites();

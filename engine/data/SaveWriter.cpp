@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 namespace engine {
@@ -94,11 +96,20 @@ void SaveWriter::Enqueue(std::string path, std::string bytes, std::uint64_t gene
         }
         queue_.push_back({std::move(path), std::move(bytes), generation});
     }
-    wake_.notify_one();
+    // No wake-up here: the thread finds the job within PollSeconds.
+}
+
+std::string SaveWriter::TakeBuffer() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return {};
+    std::string buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
 }
 
 void SaveWriter::Flush() {
     std::unique_lock lock(mutex_);
+    if (!queue_.empty()) wake_.notify_one();
     idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
@@ -114,9 +125,10 @@ std::vector<SaveWriter::Done> SaveWriter::TakeDone() {
 }
 
 void SaveWriter::Run() {
+    ::pthread_setname_np(::pthread_self(), "save-writer");  // for tools that list threads
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        while (!stop_ && queue_.empty()) wake_.wait_for(lock, std::chrono::duration<double>(PollSeconds));
         if (queue_.empty()) return;  // stopping, and nothing is left to write
         Job job = std::move(queue_.front());
         queue_.pop_front();
@@ -131,9 +143,10 @@ void SaveWriter::Run() {
         done.ok = done.failure.empty();
         done.statted = done.ok && done.status.st_ino != 0;
         if (!done.ok) failed_.fetch_add(1, std::memory_order_relaxed);
-        std::string().swap(job.bytes);  // free the bytes outside the lock
+        job.bytes.clear();
 
         lock.lock();
+        if (spare_.size() < SpareBuffers) spare_.push_back(std::move(job.bytes));
         done_.push_back(std::move(done));
         busy_ = false;
         writing_.clear();

@@ -14,6 +14,12 @@
 // - Per-file order: writes of one file land in the order they were queued. A write still
 //   waiting when a newer one of the same file comes is replaced by it (the newer bytes win,
 //   and the older version is never written).
+// - Waking a sleeping thread costs the caller a system call and a cross-CPU wake-up, more than a
+//   save's own bookkeeping: Enqueue never wakes the thread. While idle it looks for work every
+//   PollSeconds, so a queued write starts within that time; Flush and the destructor wake it at
+//   once.
+// - The bytes' buffers are handed back for reuse (TakeBuffer), so that a save allocates (and
+//   the kernel zeroes) no fresh pages for its file's bytes. At most SpareBuffers are kept.
 // - After fork() only the forking thread exists in the child: a child must not use its
 //   parent's writer (SaveFiles makes a fresh one there and leaves the parent's alone).
 
@@ -50,6 +56,9 @@ public:
         std::vector<std::pair<LogLevel, std::string>> notes;
     };
 
+    static constexpr double PollSeconds = 0.01;  // seconds, the longest a queued write waits to start
+    static constexpr std::size_t SpareBuffers = 4;
+
     SaveWriter();
     ~SaveWriter();
     SaveWriter(const SaveWriter&) = delete;
@@ -59,6 +68,8 @@ public:
     // fsync, rename over the target, fsync of the directory; the directory is created when
     // missing). Replaces a queued write of the same path that has not started.
     void Enqueue(std::string path, std::string bytes, std::uint64_t generation);
+    // An empty string, with the room of a buffer whose write is done when there is one.
+    std::string TakeBuffer();
     // Blocks until every queued write is done (on disk, or failed).
     void Flush();
     // Drops the queued write of `path`, if any, and waits for one under way to end.
@@ -100,6 +111,7 @@ private:
     bool busy_ = false;
     bool stop_ = false;
     std::vector<Done> done_;
+    std::vector<std::string> spare_;  // emptied buffers of finished writes
     std::atomic<std::uint64_t> failed_{0};
     std::thread thread_;  // last: started once everything above exists
 };
