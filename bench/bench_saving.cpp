@@ -303,8 +303,13 @@ BENCHMARK(RecordsToJson)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandWrittenOncePerFile)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandWrittenSameWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadAll)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(PurchaseSave)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(PurchaseSerialising)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Repeated: the ratio takes the medians, which other work on the machine moves less.
+BENCHMARK(PurchaseSave)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(PurchaseSerialising)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 
