@@ -88,6 +88,9 @@ nlohmann::json Report(const engine::Engine& engine) {
         {"gameSeconds", std::round(engine.GetTime() * 1000.0) / 1000.0},
         {"frames", engine.FrameCount()},
         {"physicsSteps", engine.PhysicsStepCount()},
+        // Durable save writes that failed (full disk, unwritable data directory): those files
+        // kept their last good version.
+        {"failedSaves", engine::SaveFiles::FailedWrites()},
     };
 }
 
@@ -156,6 +159,8 @@ int Run(const Options& options) {
         }
     }
     engine.SendApplicationQuit();
+    // Every save is on disk before the report counts the failed ones.
+    engine::SaveFiles::Flush();
 
     nlohmann::json report = Report(engine);
     if (!failure.empty()) {

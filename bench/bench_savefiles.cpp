@@ -76,7 +76,7 @@ fs::path& BenchDirectory() {
 // hand-written path writes exactly the same.
 const std::string& FileBytes() {
     static const std::string bytes = [] {
-        if (!SaveFiles::Save("record", Record(), "SaveFile_Bytes.es3")) std::abort();
+        if (!SaveFiles::Save("record", Record(), "SaveFile_Bytes.es3") || !SaveFiles::Flush()) std::abort();
         std::ifstream in(SaveFiles::FilePath("SaveFile_Bytes.es3"), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
@@ -104,18 +104,20 @@ void HandWrittenWithJson(benchmark::State& state) {
     for (auto _ : state) WriteByHand(JsonBytes(), BenchDirectory() / "HandJson.es3");
 }
 
-// The whole call a game makes: record to JSON, into the cached file, out to disk.
+// The whole call a game makes: record to JSON, into the cached file, out to disk (the
+// background writer's durable write, waited for).
 void SaveRecord(benchmark::State& state) {
     const size_t size = FileBytes().size();
     for (auto _ : state)
-        if (!SaveFiles::Save("record", Record(), "SaveFile_Park.es3")) std::abort();
+        if (!SaveFiles::Save("record", Record(), "SaveFile_Park.es3") || !SaveFiles::Flush()) std::abort();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
 // The library's DOM path with the same record: the DOM, then SaveJson.
 void SaveRecordThroughJson(benchmark::State& state) {
     for (auto _ : state)
-        if (!SaveFiles::SaveJson("record", ToDom(Record()), "SaveFile_ParkJson.es3")) std::abort();
+        if (!SaveFiles::SaveJson("record", ToDom(Record()), "SaveFile_ParkJson.es3") || !SaveFiles::Flush())
+            std::abort();
 }
 
 // Only the direct writer: the record's JSON text, no file, into a string reserved as SaveFiles

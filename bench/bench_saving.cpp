@@ -4,7 +4,10 @@
 // its batch writes each file once), the goal; and against the sequence of writes SaveAllData
 // made before batches (the default file once per key in it), for reference. Then the share of
 // SaveAllData spent writing the records' saved forms (straight to text, and what the DOM route
-// would cost), and the load time per KB.
+// would cost), and the load time per KB. Last, what a purchase costs the frame: the main
+// thread's time in the immediate saves of the inventory and craft-item records (the disk write
+// is the background writer's) against serialising those two records alone; the goal is at
+// most 1.5x.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -235,12 +238,78 @@ void LoadAll(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes()));
 }
 
+// Between two timed purchases (not timed): the purchase's disk write is finished, as it is in
+// the seconds between two purchases in the game. Both purchase benchmarks do the same here, so
+// that each timed part starts from the same state (the writer's work leaves the caches colder
+// than a tight loop would have them).
+void BetweenPurchases(benchmark::State& state, bool save) {
+    state.PauseTiming();
+    if (save && !TheLevel().manager->GetSavingData<CraftItemsSavingData>()->SaveDataImmediately())
+        std::abort();
+    if (!SaveFiles::Flush()) std::abort();
+    state.ResumeTiming();
+}
+
+// A purchase's saves as the frame sees them: the inventory and craft-item records written at
+// once. The disk writes run on the save library's writer thread.
+void PurchaseSave(benchmark::State& state) {
+    Level& level = TheLevel();
+    SavedFiles();
+    auto inventory = level.manager->GetSavingData<InventorySavingData>();
+    auto craft = level.manager->GetSavingData<CraftItemsSavingData>();
+    for (auto _ : state) {
+        inventory->AddInventory(ResourceType::Money, {ResourceType::Money, 1});
+        if (!inventory->SaveDataImmediately() || !craft->SaveDataImmediately()) std::abort();
+        BetweenPurchases(state, false);
+    }
+}
+
+// Only the two records' saved forms, into strings reserved as the save library reserves them;
+// between iterations the same durable write as a purchase leaves.
+void PurchaseSerialising(benchmark::State& state) {
+    Level& level = TheLevel();
+    SavedFiles();
+    const std::shared_ptr<AbstractSavingData> records[] = {
+        level.manager->GetSavingData<InventorySavingData>(),
+        level.manager->GetSavingData<CraftItemsSavingData>()};
+    std::vector<size_t> sizes;
+    for (const auto& record : records) {
+        std::string text;
+        {
+            engine::JsonWriter writer(text);
+            record->WriteSavedForm(writer);
+        }
+        sizes.push_back(text.size());
+    }
+    for (auto _ : state) {
+        size_t i = 0;
+        for (const auto& record : records) {
+            std::string text;
+            text.reserve(sizes[i] + sizes[i] / 8 + 64);
+            ++i;
+            {
+                engine::JsonWriter writer(text);
+                record->WriteSavedForm(writer);
+            }
+            benchmark::DoNotOptimize(text);
+        }
+        BetweenPurchases(state, true);
+    }
+}
+
 BENCHMARK(SaveAllData)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecordsToText)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecordsToJson)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandWrittenOncePerFile)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(HandWrittenSameWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadAll)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Repeated: the ratio takes the medians, which other work on the machine moves less.
+BENCHMARK(PurchaseSave)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(PurchaseSerialising)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 
@@ -269,6 +338,9 @@ int main(int argc, char** argv) {
     if (us.count("LoadAll"))
         std::printf("LoadAll: %.1f us per KB (%.0f us for %.1f KB)\n", us.at("LoadAll") / (TotalBytes() / 1024.0),
                     us.at("LoadAll"), TotalBytes() / 1024.0);
+    if (us.count("PurchaseSave") && us.count("PurchaseSerialising"))
+        std::printf("purchase save on the frame / serialising alone: %.2fx (goal <= 1.5x)\n",
+                    us.at("PurchaseSave") / us.at("PurchaseSerialising"));
     std::error_code ec;
     fs::remove_all(BenchDirectory(), ec);
     return 0;

@@ -87,21 +87,23 @@ void AbstractSavingData::SaveDataToPath(bool collectParams, const std::string& k
     SaveDataObject(key);
 }
 
-void AbstractSavingData::SaveDataObject() { Write(DefaultFileName()); }
+bool AbstractSavingData::SaveDataObject() {
+    return Write(DefaultFileName());
+}
 
-void AbstractSavingData::SaveDataObject(const std::string& key) {
+bool AbstractSavingData::SaveDataObject(const std::string& key) {
     const std::string file = SnapshotFileName(key);
     if (!engine::SaveFiles::IsSafeFileName(file)) {
         engine::Log::Error("{}: refused the snapshot key \"{}\": \"{}\" cannot be a save file name", GetTypeName(),
                            engine::PrintableText(key), engine::PrintableText(file));
-        return;
+        return false;
     }
-    Write(file);
+    return Write(file);
 }
 
-void AbstractSavingData::SaveDataImmediately() {
+bool AbstractSavingData::SaveDataImmediately() {
     CancelPendingSave();
-    SaveDataObject();
+    return SaveDataObject();
 }
 
 void AbstractSavingData::StopPendingRoutine() {
@@ -128,8 +130,10 @@ bool AbstractSavingData::Write(const std::string& file) {
     if (!manager->MayWrite(GetTypeName(), file)) return false;
     // Straight into the file's text; a record that cannot be written (text that is not UTF-8)
     // is refused and logged by the save library, and the file keeps what it had.
-    return engine::SaveFiles::SaveWith(GetTypeName(), [this](engine::JsonWriter& writer) { WriteSavedForm(writer); },
-                                       file);
+    const bool accepted = engine::SaveFiles::SaveWith(
+        GetTypeName(), [this](engine::JsonWriter& writer) { WriteSavedForm(writer); }, file);
+    if (!accepted) ++savingManager.Get()->refusedWrites_;
+    return accepted;
 }
 
 }  // namespace game

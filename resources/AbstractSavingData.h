@@ -77,13 +77,18 @@ public:
     virtual void LoadData() {}
     virtual bool IsDataEmpty() { return true; }
     virtual void ResetData(bool flag) = 0;
-    // Writes the record under its class name to its file (DefaultFileName()).
-    virtual void SaveDataObject();
-    // Writes the record under its class name to its snapshot file (SnapshotFileName(key)).
-    virtual void SaveDataObject(const std::string& key);
+    // Writes the record under its class name to its file (DefaultFileName()). True when the save
+    // library accepted it (the cached file has it, and its durable write is queued on the save
+    // library's writer, whose failure SaveFiles::Flush and SaveFiles::FailedWrites report);
+    // false when refused (not bound, not loaded yet, an unusable file or text), logged.
+    virtual bool SaveDataObject();
+    // Writes the record under its class name to its snapshot file (SnapshotFileName(key)); as
+    // above, and false for a key that cannot make a file name.
+    virtual bool SaveDataObject(const std::string& key);
 
-    // Stops the pending deferred save, if any, and writes the record now.
-    void SaveDataImmediately();
+    // Stops the pending deferred save, if any, and writes the record now; as SaveDataObject().
+    // The frame pays for the record's serialisation only: the disk write runs in the background.
+    bool SaveDataImmediately();
 
     // The key of the record: its class name ("InventorySavingData").
     virtual std::string_view GetTypeName() const = 0;

@@ -47,6 +47,7 @@ void AbstractSavingManager::Awake() {
 void AbstractSavingManager::OnDestroy() {
     // The scene is going: the game root's routines stop with it, and with them the pending saves.
     FlushPendingSaves();
+    engine::SaveFiles::Flush();
     if (shared == this) shared = nullptr;
 }
 
@@ -68,6 +69,10 @@ void AbstractSavingManager::SaveAtLevelEnd() {
     // Saves still waiting for their 0.5 s would go with the level.
     FlushPendingSaves();
     dontSave = true;
+    if (!engine::SaveFiles::Flush())
+        engine::Log::Error(
+            "{}: a save at the level end did not reach the disk; the files keep their last good version",
+            GetName());
 }
 
 bool AbstractSavingManager::AddSavingData(SavingDataType type, std::shared_ptr<AbstractSavingData> record) {
@@ -127,32 +132,22 @@ void AbstractSavingManager::LoadES3Data(AbstractSavingData& record, const std::s
 
 void AbstractSavingManager::PreserveUnreadableFile(const std::string& file) {
     if (!preserved_.insert(file).second) return;
-    namespace fs = std::filesystem;
-    const fs::path source = engine::SaveFiles::FilePath(file);
-    for (int n = 1; n <= 9999; ++n) {
-        fs::path copy = source;
-        copy += fmt::format(".corrupt-{}", n);
-        std::error_code ec;
-        // copy_options::none fails when the copy exists: an earlier copy is never replaced.
-        if (fs::copy_file(source, copy, fs::copy_options::none, ec)) {
-            engine::Log::Error("{} kept a copy of {} as {} before saving over it", GetName(), file,
-                               copy.filename().string());
-            return;
-        }
-        if (ec != std::errc::file_exists) {
-            engine::Log::Error("{} could not keep a copy of {}: {}", GetName(), file, ec.message());
-            return;
-        }
-    }
-    engine::Log::Error("{} could not keep a copy of {}: too many copies exist", GetName(), file);
+    // Written durably under a temporary name and renamed into place: a kill meanwhile leaves no
+    // partial copy, and an earlier copy is never replaced.
+    std::string error;
+    const std::string copy = engine::SaveFiles::KeepCopyAside(file, error);
+    if (!copy.empty())
+        engine::Log::Error("{} kept a copy of {} as {} before saving over it", GetName(), file, copy);
+    else
+        engine::Log::Error("{} could not keep a copy of {}: {}", GetName(), file, error);
 }
 
 void AbstractSavingManager::LoadData() { isSavingDataLoadComplete = true; }
 
 void AbstractSavingManager::SaveData(bool /*collectParams*/) { lastSaveDate = engine::Time::UtcNow(); }
 
-void AbstractSavingManager::SaveAllData() {
-    if (!MayWrite("SaveAllData", engine::SaveFiles::DefaultFile)) return;
+bool AbstractSavingManager::SaveAllData() {
+    if (!MayWrite("SaveAllData", engine::SaveFiles::DefaultFile)) return false;
     struct Restore {
         AbstractSavingManager& m;
         bool was;
@@ -161,17 +156,32 @@ void AbstractSavingManager::SaveAllData() {
     dontSave = false;
 
     // Every record shares the default file: write each file once, not once per record.
-    engine::SaveFiles::Batch batch;
-    engine::SaveFiles::Save(SceneIndexKey, sceneIndex);
-    if (savingDataPairs.empty()) AddSavingDatasToList();
-    for (const auto& [type, record] : savingDataPairs) {
-        if (!record) continue;
-        engine::Guarded(record->GetTypeName(), "SaveData",
-                        [&record = record] { record->SaveData(true, true); });
+    // A refusal (logged where it happens) or a failed durable write makes the result false.
+    const std::uint64_t failedBefore = engine::SaveFiles::FailedWrites();
+    const std::uint64_t refusedBefore = refusedWrites_;
+    bool accepted = true;
+    {
+        engine::SaveFiles::Batch batch;
+        accepted = engine::SaveFiles::Save(SceneIndexKey, sceneIndex);
+        if (savingDataPairs.empty()) AddSavingDatasToList();
+        for (const auto& [type, record] : savingDataPairs) {
+            if (!record) continue;
+            engine::Guarded(record->GetTypeName(), "SaveData", [&record = record] { record->SaveData(true, true); });
+        }
+        // Records that defer their save are written now as well: "every record" means now.
+        FlushPendingSaves();
+        batch.Commit();
     }
-    // Records that defer their save are written now as well: "every record" means now.
-    FlushPendingSaves();
-    if (batch.Commit()) engine::Log::Info("Saved");
+    accepted = accepted && refusedWrites_ == refusedBefore;
+    // On disk before "Saved" is said.
+    const bool written = engine::SaveFiles::Flush() && engine::SaveFiles::FailedWrites() == failedBefore;
+    if (accepted && written) {
+        engine::Log::Info("Saved");
+        return true;
+    }
+    engine::Log::Error("{}: not every record could be saved; the files keep their last good version",
+                       GetName());
+    return false;
 }
 
 bool AbstractSavingManager::IsUsableSnapshotKey(const std::string& key) const {
@@ -209,6 +219,8 @@ void AbstractSavingManager::OnApplicationFocus(bool hasFocus) {
         return;
     }
     FlushPendingSaves();
+    // The game may be stopped while in the background: what was saved must be on disk.
+    engine::SaveFiles::Flush();
 }
 
 void AbstractSavingManager::OnApplicationQuit() {
@@ -218,8 +230,10 @@ void AbstractSavingManager::OnApplicationQuit() {
         return;
     }
     FlushPendingSaves();
-    if (engine::SceneManager::GetActiveSceneName() == LoadingSceneName) return;
-    if (engine::Time::UtcNow() - lastSaveDate > QuitSaveInterval) SaveData(true);
+    if (engine::SceneManager::GetActiveSceneName() != LoadingSceneName &&
+        engine::Time::UtcNow() - lastSaveDate > QuitSaveInterval)
+        SaveData(true);
+    engine::SaveFiles::Flush();
 }
 
 void AbstractSavingManager::DestroyData() {

@@ -26,15 +26,20 @@
 //   (Main::EndLevel), at SaveAllData and when the manager is destroyed with its scene; and
 //   between a focus loss and the focus coming back, and once quitting, records write at once
 //   instead of deferring (the process may be stopped at any moment then).
+// - The save library writes to disk on its background thread. A focus loss, a quit, the level
+//   end, SaveAllData and the manager's destruction wait for every queued write (SaveFiles::Flush),
+//   so that what was saved is on disk before the process can be stopped.
 // - A record that cannot be read (a file that is not JSON is moved aside by the save library; a
 //   record or field of the wrong JSON kind) is logged, keeps its defaults for what could not be
-//   read, and the file is copied whole to "<file>.corrupt-<n>" before anything is written over it.
+//   read, and the file is copied whole to "<file>.corrupt-<n>" before anything is written over it
+//   (SaveFiles::KeepCopyAside: the copy is complete or absent, even if the process is killed).
 // - Snapshot keys become file names: a key whose files the save library would refuse is refused
 //   whole, logged, and nothing is written.
 //
 // Lifetime: records may outlive the manager (they are shared); their binding then reads null.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,8 +127,10 @@ public:
     virtual void LoadData();
     // Base: lastSaveDate = now. The game's override saves its records first.
     virtual void SaveData(bool collectParams);
-    // Every record written now and "sceneIndex", even while dontSave is set; logs "Saved".
-    virtual void SaveAllData();
+    // Every record written now and "sceneIndex", even while dontSave is set, and flushed to disk
+    // (SaveFiles::Flush); logs "Saved". True when every write was accepted and is on disk; false
+    // (logged) when one was refused or failed, and then the files keep their last good version.
+    virtual bool SaveAllData();
     // Every record and "sceneIndex" into the snapshot `key`; refused whole for an unusable key.
     virtual void SaveDataToPath(const std::string& key);
     // Gives carried resources back to the storages that can keep them. Storages arrive with the
@@ -159,6 +166,7 @@ private:
 
     bool defersSaves_ = true;
     std::unordered_set<std::string> preserved_;  // files already copied aside by this manager
+    std::uint64_t refusedWrites_ = 0;            // writes of its records that the save library refused
 };
 
 template <typename T>

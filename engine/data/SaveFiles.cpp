@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -23,6 +26,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Utf8.h"
+#include "engine/data/SaveWriter.h"
 
 namespace engine {
 namespace {
@@ -74,10 +78,19 @@ struct State {
     std::unordered_map<std::string, CachedFile> files;  // by full path
     // Directories already cleared of stale temporary files by this process.
     std::unordered_set<std::string> swept;
-    pid_t sweptBy = 0;
-    uint64_t tempCounter = 0;
     int batchDepth = 0;
     std::set<std::string> unwritten;  // full paths changed inside the open batch
+
+    // The background writer of this process (started by the first write) and its bookkeeping.
+    std::unique_ptr<SaveWriter> writer;
+    bool writerOfParent = false;  // set in a forked child: `writer` is the parent's
+    // Failed writes counted by writers this process no longer uses (a parent's, after fork).
+    uint64_t failedBefore = 0;
+    uint64_t generation = 0;  // numbers the writes handed to the writer
+    // Files with a write on its way, by full path: the generation of the newest. While a file
+    // is here its cached copy is ahead of the disk and is not compared with it.
+    std::unordered_map<std::string, uint64_t> queued;
+    bool failedSinceFlush = false;
 };
 
 State& TheState() {
@@ -85,8 +98,97 @@ State& TheState() {
     return state;
 }
 
+// The writer of this process, or null when none was started. A forked child leaves its
+// parent's writer alone (its thread is not in the child, its lock may be held) and forgets the
+// parent's writes in flight.
+SaveWriter* CurrentWriter() {
+    State& s = TheState();
+    if (s.writerOfParent) {
+        s.writerOfParent = false;
+        if (s.writer) s.failedBefore += s.writer->FailedWrites();
+        (void)s.writer.release();  // deliberately never destroyed: it belongs to the parent
+        s.queued.clear();
+    }
+    return s.writer.get();
+}
+
+// In a forked child, right after fork().
+void MarkWriterOfParent() {
+    TheState().writerOfParent = true;
+    TheState().swept.clear();
+}
+
+void Collect();
+
+// At process exit, before the log and the other statics are destroyed: every queued write is
+// finished and logged, then the thread is joined.
+void StopWriterAtExit() {
+    State& s = TheState();
+    if (!CurrentWriter()) return;
+    s.writer->Flush();
+    Collect();
+    s.failedBefore += s.writer->FailedWrites();
+    s.writer.reset();
+}
+
+SaveWriter& Writer() {
+    State& s = TheState();
+    if (SaveWriter* writer = CurrentWriter()) return *writer;
+    // Registered once per process tree (a child inherits it): after the log's state exists, so
+    // that it runs before the log is destroyed.
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        Log::Flush();
+        std::atexit(StopWriterAtExit);
+        ::pthread_atfork(nullptr, nullptr, MarkWriterOfParent);
+    }
+    s.writer = std::make_unique<SaveWriter>();
+    return *s.writer;
+}
+
 std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+// Takes in what the writer finished: logs it, counts failures, and settles the files whose
+// newest write is done. A file whose newest write failed loses its cached copy, so that the
+// next access reads what the disk holds (the last good file) and memory matches the disk again.
+void Collect() {
+    State& s = TheState();
+    SaveWriter* writer = CurrentWriter();
+    if (!writer) return;
+    for (SaveWriter::Done& done : writer->TakeDone()) {
+        for (const auto& [level, line] : done.notes) Log::Write(level, line);
+        if (!done.ok) {
+            s.failedSinceFlush = true;
+            Log::Error("SaveFiles: could not write {}: {}; the file is unchanged", done.path, done.failure);
+        }
+        auto newest = s.queued.find(done.path);
+        if (newest == s.queued.end() || newest->second != done.generation)
+            continue;  // a newer one is on its way
+        s.queued.erase(newest);
+        auto file = s.files.find(done.path);
+        if (file == s.files.end()) continue;
+        if (!done.ok) {
+            // Changed again inside an open batch: the batch writes it again.
+            if (!s.unwritten.count(done.path)) s.files.erase(file);
+        } else {
+            // Our own write: its stamp is the file's now, not an outside change. An unknown
+            // stamp never matches, so a missing status only costs a fresh read.
+            file->second.stamp = done.statted ? StampOf(done.status) : Stamp{};
+        }
+    }
+}
+
+// Waits for every queued write and takes in what became of them. False when one failed since
+// the last call.
+bool SettleWrites() {
+    State& s = TheState();
+    if (SaveWriter* writer = CurrentWriter()) {
+        writer->Flush();
+        Collect();
+    }
+    return !std::exchange(s.failedSinceFlush, false);
+}
 
 bool CheckName(std::string_view file) {
     if (SaveFiles::IsSafeFileName(file)) return true;
@@ -94,14 +196,8 @@ bool CheckName(std::string_view file) {
     return false;
 }
 
-// Makes a rename or unlink in `directory` durable. Empty on success, else the reason.
 std::string SyncDirectory(const fs::path& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ErrorText(errno);
-    std::string error;
-    if (::fsync(fd) != 0) error = ErrorText(errno);
-    ::close(fd);
-    return error;
+    return SaveWriter::SyncDirectory(directory);
 }
 
 bool AllDigits(std::string_view s) {
@@ -112,12 +208,10 @@ bool AllDigits(std::string_view s) {
 // its temporary file and renaming it leaves one behind. Once per directory per process.
 void SweepStaleTemporaries(const fs::path& directory) {
     State& s = TheState();
+    // A forked child sweeps for itself (the fork handler clears `swept` there).
+    if (s.swept.count(directory.string())) return;
+    s.swept.insert(directory.string());
     const pid_t self = ::getpid();
-    if (s.sweptBy != self) {  // a forked child sweeps for itself
-        s.swept.clear();
-        s.sweptBy = self;
-    }
-    if (!s.swept.insert(directory.string()).second) return;
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
@@ -131,72 +225,14 @@ void SweepStaleTemporaries(const fs::path& directory) {
             continue;
         pid_t pid = 0;
         if (std::from_chars(rest.data(), rest.data() + dash, pid).ec != std::errc{}) continue;
-        // Our own pid cannot be mid-write here (main thread only), so its files are stale too.
+        // Our own pid cannot be mid-write here: the sweep runs before this process queues its
+        // first write into the directory, and copies kept aside are whole before they return.
         const bool writerGone = pid == self || (::kill(pid, 0) != 0 && errno == ESRCH);
         if (!writerGone) continue;
         if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
             Log::Info("SaveFiles: removed {} left by an interrupted save", (directory / name).string());
     }
     ::closedir(dir);
-}
-
-// Creates the data directory (and its parents) on the first write.
-std::string CreateDirectory(const fs::path& directory) {
-    std::error_code ec;
-    fs::create_directories(directory, ec);
-    if (ec) return fmt::format("cannot create the directory {}: {}", directory.string(), ec.message());
-    Log::Info("SaveFiles: created the data directory {}", directory.string());
-    SyncDirectory(directory.parent_path());
-    return {};
-}
-
-// Writes `bytes` to `path` through a temporary file and a rename. Empty on success, else the
-// reason; on failure `path` is untouched and the temporary file is gone.
-std::string WriteAtomically(const fs::path& path, std::string_view bytes) {
-    const fs::path directory = path.parent_path();
-    SweepStaleTemporaries(directory);
-
-    State& s = TheState();
-    fs::path temp;
-    int fd = -1;
-    bool createdDirectory = false;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = directory / fmt::format(".{}.tmp-{}-{}", path.filename().string(), ::getpid(), ++s.tempCounter);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) break;
-        const int error = errno;
-        if (error == ENOENT && !createdDirectory) {
-            createdDirectory = true;
-            if (std::string failure = CreateDirectory(directory); !failure.empty()) return failure;
-            continue;
-        }
-        if ((error == EEXIST || error == EINTR) && attempt < 16) continue;
-        return fmt::format("cannot create a temporary file in {}: {}", directory.string(), ErrorText(error));
-    }
-
-    auto fail = [&](std::string_view step) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        return fmt::format("{}: {}", step, ErrorText(error));
-    };
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("write");
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail("fsync");
-    const int closing = fd;
-    fd = -1;
-    if (::close(closing) != 0) return fail("close");
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename");
-    // The new file is in place; only the durability of the rename is in doubt now.
-    if (std::string failure = SyncDirectory(directory); !failure.empty())
-        Log::Warning("SaveFiles: wrote {} but could not sync its directory: {}", path.string(), failure);
-    return {};
 }
 
 // Renames an unreadable file to "<name>.corrupt-<n>", the first n not taken. The new name, or
@@ -449,9 +485,10 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
 // The cached copy of the file at `path`, read again when the file changed on disk.
 CachedFile& Fresh(const fs::path& path) {
     State& state = TheState();
+    if (!state.queued.empty()) Collect();  // first: it may drop cached files
     CachedFile& file = state.files[path.string()];
-    // Changed inside a batch: the cache is ahead of the disk until the batch ends.
-    if (state.unwritten.count(path.string())) return file;
+    // Changed inside a batch, or written but not on disk yet: the cache is ahead of the disk.
+    if (state.unwritten.count(path.string()) || state.queued.count(path.string())) return file;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         const int error = errno;
@@ -471,12 +508,13 @@ CachedFile& Fresh(const fs::path& path) {
     return file;
 }
 
-// Writes the cached keys of `file` to `path`: one JSON object, the keys' texts joined. On
-// failure the caller restores the keys.
-bool WriteFile(const fs::path& path, CachedFile& file) {
+// Hands the cached keys of `file` to the writer for `path`: one JSON object, the keys' texts
+// joined. The durable write happens on the writer's thread; how it went is taken in later
+// (Collect).
+void WriteFile(const fs::path& path, CachedFile& file) {
     size_t size = 3;  // {}\n
     for (const auto& [key, entry] : file.keys) size += entry.name.size() + entry.text.size() + 2;
-    std::string bytes;
+    std::string bytes = Writer().TakeBuffer();
     bytes.reserve(size);
     bytes += '{';
     for (const auto& [key, entry] : file.keys) {
@@ -486,14 +524,40 @@ bool WriteFile(const fs::path& path, CachedFile& file) {
         bytes += entry.text;
     }
     bytes += "}\n";
-    if (std::string failure = WriteAtomically(path, bytes); !failure.empty()) {
-        Log::Error("SaveFiles: could not write {}: {}; the file is unchanged", path.string(), failure);
+    SaveWriter& writer = Writer();  // first: it sets up the fork handler the sweep relies on
+    // Here, not on the writer: no write of ours into this directory is on its way yet, and the
+    // sweep's lines go to the log at once.
+    SweepStaleTemporaries(path.parent_path());
+    State& s = TheState();
+    const uint64_t generation = ++s.generation;
+    std::string name = path.string();
+    s.queued[name] = generation;
+    file.state = FileState::Loaded;
+    writer.Enqueue(std::move(name), std::move(bytes), generation);
+}
+
+// The bytes of the regular file at `path` (not through a symbolic link). False with `error` set
+// when it cannot be read.
+bool ReadWhole(const fs::path& path, std::string& bytes, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = ErrorText(errno);
         return false;
     }
-    struct stat st {};
-    file.state = FileState::Loaded;
-    // An unknown stamp never matches, so a failed lstat only costs a fresh read next time.
-    file.stamp = ::lstat(path.c_str(), &st) == 0 ? StampOf(st) : Stamp{};
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = ErrorText(errno);
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
     return true;
 }
 
@@ -514,6 +578,8 @@ Entry* FindEntry(std::string_view key, std::string_view file) {
 }  // namespace
 
 void SaveFiles::SetDataDirectory(const std::filesystem::path& directory) {
+    // The queued writes go to the directory they were saved for.
+    SettleWrites();
     State& s = TheState();
     if (directory.empty()) {
         s.dataDirectory.clear();
@@ -595,18 +661,14 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, void* context, 
 
     // Replace the cached entry and put the old one back if the write fails.
     if (!had) it = cached.keys.emplace(std::string(key), Entry{}).first;
-    Entry previous = std::exchange(it->second, std::move(fresh));
+    it->second = std::move(fresh);
     if (TheState().batchDepth > 0) {
         cached.state = FileState::Loaded;
         TheState().unwritten.insert(path.string());
         return true;
     }
-    if (WriteFile(path, cached)) return true;
-    if (had)
-        it->second = std::move(previous);
-    else
-        cached.keys.erase(it);
-    return false;
+    WriteFile(path, cached);
+    return true;
 }
 
 std::optional<nlohmann::json> SaveFiles::LoadJson(std::string_view key, std::string_view file) {
@@ -633,19 +695,24 @@ bool SaveFiles::DeleteKey(std::string_view key, std::string_view file) {
     }
     auto it = cached.keys.find(key);
     if (it == cached.keys.end()) return true;
-    auto previous = cached.keys.extract(it);
+    cached.keys.erase(it);
     if (TheState().batchDepth > 0) {
         TheState().unwritten.insert(path.string());
         return true;
     }
-    if (WriteFile(path, cached)) return true;
-    cached.keys.insert(std::move(previous));
-    return false;
+    WriteFile(path, cached);
+    return true;
 }
 
 bool SaveFiles::DeleteFile(std::string_view file) {
     if (!CheckName(file)) return false;
     const fs::path path = FilePath(file);
+    // A write still on its way would bring the file back.
+    if (State& s = TheState(); s.queued.count(path.string())) {
+        if (SaveWriter* writer = CurrentWriter()) writer->Discard(path.string());
+        Collect();
+        s.queued.erase(path.string());
+    }
     auto& files = TheState().files;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
@@ -674,8 +741,67 @@ bool SaveFiles::DeleteFile(std::string_view file) {
 }
 
 void SaveFiles::ClearCache() {
+    // The next access reads the files: they must hold what was saved.
+    SettleWrites();
     TheState().files.clear();
     TheState().unwritten.clear();
+}
+
+bool SaveFiles::Flush() {
+    return SettleWrites();
+}
+
+std::size_t SaveFiles::PendingWrites() {
+    State& s = TheState();
+    if (!s.queued.empty()) Collect();
+    return s.queued.size();
+}
+
+std::uint64_t SaveFiles::FailedWrites() {
+    const State& s = TheState();
+    const SaveWriter* writer = CurrentWriter();
+    return s.failedBefore + (writer ? writer->FailedWrites() : 0);
+}
+
+std::string SaveFiles::KeepCopyAside(std::string_view file, std::string& error) {
+    if (!CheckName(file)) {
+        error = "the file name is refused";
+        return {};
+    }
+    const fs::path path = FilePath(file);
+    // The copy is of what the disk holds: no write of ours may be on its way meanwhile.
+    if (!TheState().queued.empty()) SettleWrites();
+    std::string bytes;
+    if (!ReadWhole(path, bytes, error)) return {};
+    const fs::path temp = SaveWriter::WriteTemporary(path, bytes, error);
+    if (temp.empty()) return {};
+    // The whole copy appears under its name at once, or not at all; an earlier copy is never replaced.
+    for (int n = 1; n <= MaxCorruptCopies; ++n) {
+        fs::path copy = path;
+        copy += fmt::format(".corrupt-{}", n);
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) continue;
+            if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+                error = ErrorText(errno);
+                ::unlink(temp.c_str());
+                return {};
+            }
+            // No no-replace rename on this file system: a hard link also refuses to replace.
+            if (::link(temp.c_str(), copy.c_str()) != 0) {
+                if (errno == EEXIST) continue;
+                error = ErrorText(errno);
+                ::unlink(temp.c_str());
+                return {};
+            }
+            ::unlink(temp.c_str());
+        }
+        if (std::string failure = SyncDirectory(path.parent_path()); !failure.empty())
+            Log::Warning("SaveFiles: kept {} but could not sync its directory: {}", copy.string(), failure);
+        return copy.filename().string();
+    }
+    ::unlink(temp.c_str());
+    error = "too many copies exist";
+    return {};
 }
 
 SaveFiles::Batch::Batch() { ++TheState().batchDepth; }
@@ -688,16 +814,12 @@ bool SaveFiles::Batch::Commit() {
     State& state = TheState();
     if (--state.batchDepth > 0) return true;  // the outermost batch writes
     const std::set<std::string> owed = std::exchange(state.unwritten, {});
-    bool ok = true;
     for (const std::string& path : owed) {
         auto it = state.files.find(path);
         if (it == state.files.end()) continue;
-        if (!WriteFile(path, it->second)) {
-            state.files.erase(it);
-            ok = false;
-        }
+        WriteFile(path, it->second);
     }
-    return ok;
+    return true;
 }
 
 const nlohmann::json* SaveFiles::Find(std::string_view key, std::string_view file) {

@@ -3,8 +3,9 @@
 // the keys; it lives in the data directory and is replaced atomically on every change.
 //
 // Limits and lifetime:
-// - Main thread only; no locking. Every function is static; the state (data directory, cache)
-//   lives until the process ends.
+// - Main thread only. Every function is static; the state (data directory, cache) lives until
+//   the process ends. The durable writes run on one background thread (engine/data/SaveWriter.h)
+//   that SaveFiles owns: started by the first write, finished and joined at process exit.
 // - File names: at most MaxFileNameLength characters (bytes), valid UTF-8, no "/", "\\", "..",
 //   no control character (0x00-0x1F, 0x7F), not empty and not starting with "." (the library's
 //   temporary files start with one). Anything else is refused with a logged error: nothing is
@@ -72,9 +73,11 @@ public:
     // for names built from outside text (snapshot names).
     static bool IsSafeFileName(std::string_view file);
 
-    // Stores `value` under `key`, replacing the file atomically. False (and logged) when the name
-    // is unsafe, the value cannot be converted, or the write fails; the file on disk and the
-    // cached copy are then as they were.
+    // Stores `value` under `key`: the cached copy changes now (reads see it at once) and the file
+    // is replaced atomically by the background writer. False (and logged) when the name is
+    // unsafe, the file there is unusable or the value cannot be converted; the file on disk and
+    // the cached copy are then as they were. A durable write that fails later is logged, counted
+    // (FailedWrites), reported by the next Flush, and leaves the last good file.
     template <typename T>
     static bool Save(std::string_view key, const T& value, std::string_view file = DefaultFile) {
         if constexpr (WritesJsonDirectly<T>()) {
@@ -147,21 +150,38 @@ public:
     // unsafe, the removal failed, or something other than a regular file is in its place.
     static bool DeleteFile(std::string_view file = DefaultFile);
 
-    // Drops the in-memory copies; the next access reads the files again.
+    // Drops the in-memory copies; the next access reads the files again. Flushes first.
     static void ClearCache();
 
+    // Blocks until every queued write is on disk (or failed). True when every durable write that
+    // ended since the previous Flush succeeded. Writes that a batch still holds are not queued
+    // yet. Also done by SetDataDirectory, ClearCache and at process exit.
+    static bool Flush();
+    // Files whose write is queued or under way (0 once Flush returned). Does not block.
+    static std::size_t PendingWrites();
+    // Durable writes that failed in this process so far (full disk, file size limit, unwritable
+    // directory); the files then keep their last good version.
+    static std::uint64_t FailedWrites();
+
+    // Keeps a whole copy of `file` as "<file>.corrupt-<n>" (the first free n; an earlier copy is
+    // never replaced): written to a temporary file, synced, and renamed into place, so the copy
+    // is complete or absent whatever happens meanwhile. The copy's name, or empty with `error`
+    // set. Waits for queued writes first (it copies what the disk holds).
+    static std::string KeepCopyAside(std::string_view file, std::string& error);
+
     // A write batch: while one lives, saves and key deletions change the cached files only, and
-    // every file they touched is written once when the last batch ends (one durable write per
-    // file instead of one per key). Inside a batch Save answers whether the value was accepted;
-    // Commit (or the end of the batch) answers whether the files were written. A file whose
-    // write fails is logged and its cached copy dropped, so memory matches the disk again.
+    // every file they touched is queued for writing once when the last batch ends (one durable
+    // write per file instead of one per key). Inside a batch Save answers whether the value was
+    // accepted; Commit (or the end of the batch) hands the files to the writer, and Flush answers
+    // whether they were written. A file whose write fails is logged and its cached copy dropped,
+    // so memory matches the disk again.
     class Batch {
     public:
         Batch();
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
-        // Ends this batch now; true when every file it owed was written (or nothing was owed).
+        // Ends this batch now; the outermost one queues every file it owed. True.
         bool Commit();
 
     private:
@@ -243,13 +263,19 @@ private:
 
 }  // namespace engine
 
-// Atomic writes. Every change writes the whole file to ".<name>.tmp-<pid>-<n>" in the same
+// Atomic writes. Every change updates the cached copy at once and queues the file's bytes for
+// the background writer, which writes the whole file to ".<name>.tmp-<pid>-<n>" in the same
 // directory, fsyncs it, renames it over the target and fsyncs the directory, so a crash at any
-// moment leaves the complete old file or the complete new one. A failed write (disk full, file
-// size limit, unwritable directory, a directory in the file's place) removes the temporary file,
-// logs an error, returns false and restores the cached copy. Temporary files left by a process
-// that was killed mid-write are removed by the first write into that directory of a later
-// process (only those whose process is gone).
+// moment leaves the complete old file or the complete new one. Writes of one file land in the
+// order they were made; a write that has not started is replaced by a newer one of the same
+// file. While a file's write is on its way the cache is ahead of the disk and is not compared
+// with it; once written, the file's new stamp is taken as ours (not as an outside change). A
+// failed write (disk full, file size limit, unwritable directory) removes the temporary file,
+// is logged and counted when the main thread next looks (any SaveFiles call on that file, or
+// Flush), and drops the file's cached copy, so the next read sees the last good file. A
+// directory in the file's place is refused at once (the save returns false). Temporary files
+// left by a process that was killed mid-write are removed by the first write into that
+// directory of a later process (only those whose process is gone).
 //
 // Unreadable files. A file that is not a JSON object (truncated, empty, random bytes, an array,
 // values nested deeper than MaxNestingDepth, unreadable) is logged as an error naming it, renamed whole to

@@ -79,6 +79,8 @@ TEST(ParkApp, HeadlessRunWritesAReportAndExitsZero) {
     EXPECT_EQ(r["frames"].get<int>(), 3050);
     EXPECT_EQ(r["physicsSteps"].get<int>(), 3050);
     EXPECT_EQ(r["scene"].get<std::string>(), "Park") << "the loading scene loaded the level";
+    ASSERT_TRUE(r.contains("failedSaves")) << "the report counts the saves that did not reach the disk";
+    EXPECT_EQ(r["failedSaves"].get<int>(), 0);
     EXPECT_NE(run.output.find("Start-up gate open"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[park] loading done"), std::string::npos) << run.output;
 }

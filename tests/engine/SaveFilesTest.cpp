@@ -108,7 +108,10 @@ Stall MakeStall(int i, size_t tagCount = 2) {
     return stall;
 }
 
+// The helpers below look at the disk: they first wait for the background writer to put every
+// queued write there.
 std::string ReadBytes(const fs::path& path) {
+    SaveFiles::Flush();
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -117,6 +120,7 @@ std::string ReadBytes(const fs::path& path) {
 
 // Rewrites a file in place (same inode), as an outside tool would.
 void WriteBytes(const fs::path& path, std::string_view bytes) {
+    SaveFiles::Flush();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -124,6 +128,7 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
 json ParseFile(const fs::path& path) { return json::parse(ReadBytes(path)); }
 
 std::vector<std::string> Names(const fs::path& directory) {
+    SaveFiles::Flush();
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(directory, ec)) names.push_back(entry.path().filename().string());
@@ -141,6 +146,7 @@ std::vector<std::string> TemporaryFiles(const fs::path& directory) {
 // Every file and directory under `root` with the bytes of each file: equal snapshots mean
 // nothing was created, removed or changed.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    SaveFiles::Flush();
     std::map<std::string, std::string> out;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
@@ -651,6 +657,7 @@ TEST_F(SaveFilesTest, ARelativeDataDirectoryIsFixedWhenSet) {
     fs::current_path(before);
     EXPECT_EQ(SaveFiles::DataDirectory(), root / "relative");
     ASSERT_TRUE(SaveFiles::Save("k", 1));
+    ASSERT_TRUE(SaveFiles::Flush());
     EXPECT_TRUE(fs::exists(root / "relative" / "SaveFile.es3"));
 }
 
@@ -700,6 +707,8 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
         std::string key;
         std::function<void(SaveFilesTest&)> arrange;
         std::function<bool()> attempt;
+        // The save is accepted and its durable write fails on the writer's thread (seen at Flush).
+        bool failsOnDisk = false;
     };
     std::vector<Case> cases = {
         {"the file's name is taken by a directory", "Blocked.es3", "k",
@@ -712,11 +721,12 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
          [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", "kept", "Big.es3")); },
          [] {
              FileSizeLimit limit(4096);
-             return SaveFiles::Save("big", std::string(200000, 'x'), "Big.es3");
-         }},
+             return SaveFiles::Save("big", std::string(200000, 'x'), "Big.es3") && SaveFiles::Flush();
+         },
+         true},
         {"the data directory path is a regular file", std::string(SaveFiles::DefaultFile), "k",
          [](SaveFilesTest& t) { WriteBytes(t.dataDir, "not a directory"); },
-         [] { return SaveFiles::Save("k", 1); }},
+         [] { return SaveFiles::Save("k", 1) && SaveFiles::Flush(); }, true},
         {"a replacing string that is not UTF-8", std::string(SaveFiles::DefaultFile), "name",
          [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("name", "Ann")); },
          [] { return SaveFiles::Save("name", std::string("\xff\xfe")); }},
@@ -726,8 +736,8 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
         {"a to_json that throws", std::string(SaveFiles::DefaultFile), "bomb",
          [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
          [] { return SaveFiles::Save("bomb", Exploding{}); }},
-        {"a to_json that throws something other than an exception", std::string(SaveFiles::DefaultFile), "dud",
-         [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
+        {"a to_json that throws something other than an exception", std::string(SaveFiles::DefaultFile),
+         "dud", [](SaveFilesTest&) { ASSERT_TRUE(SaveFiles::Save("old", 1)); },
          [] { return SaveFiles::Save("dud", Fizzling{}); }},
         {"a DeleteKey over the file size limit", "Del.es3", "gone",
          [](SaveFilesTest&) {
@@ -736,8 +746,9 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
          },
          [] {
              FileSizeLimit limit(4096);
-             return SaveFiles::DeleteKey("gone", "Del.es3");
-         }},
+             return SaveFiles::DeleteKey("gone", "Del.es3") && SaveFiles::Flush();
+         },
+         true},
     };
     // The same through the direct writer, replacing a record written the same way.
     cases.push_back({"a directly written record over the file size limit", "BigRecord.es3", "stall",
@@ -747,8 +758,10 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
                      },
                      [] {
                          FileSizeLimit limit(4096);
-                         return SaveFiles::Save("stall", MakeStall(2, 500), "BigRecord.es3");
-                     }});
+                         return SaveFiles::Save("stall", MakeStall(2, 500), "BigRecord.es3") &&
+                                SaveFiles::Flush();
+                     },
+                     true});
     cases.push_back({"a directly written record with a string that is not UTF-8", std::string(SaveFiles::DefaultFile),
                      "stall",
                      [](SaveFilesTest&) {
@@ -821,7 +834,7 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
                              ASSERT_TRUE(SaveFiles::Save("old", 1, "Locked.es3"));
                              fs::permissions(t.dataDir, fs::perms::owner_read | fs::perms::owner_exec);
                          },
-                         [] { return SaveFiles::Save("k", 2, "Locked.es3"); }});
+                         [] { return SaveFiles::Save("k", 2, "Locked.es3") && SaveFiles::Flush(); }, true});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -833,7 +846,10 @@ TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
         const std::optional<json> oldKey = SaveFiles::LoadJson("old", c.file);
 
         LogCapture log;
+        const std::uint64_t failedBefore = SaveFiles::FailedWrites();
         EXPECT_FALSE(c.attempt());
+        EXPECT_EQ(SaveFiles::FailedWrites() - failedBefore, c.failsOnDisk ? 1u : 0u)
+            << "only a durable write that failed counts";
         EXPECT_TRUE(log.HasPart(LogLevel::Error, c.file)) << "the error names the file";
         EXPECT_EQ(Snapshot(root), disk) << "the disk changed: a temporary file left, or the old file touched";
         EXPECT_EQ(SaveFiles::LoadJson(c.key, c.file), before) << "the cached copy kept the failed change";
@@ -912,6 +928,7 @@ TEST_F(SaveFilesTest, AnUnreadableFileIsLoggedMovedAsideWholeAndTreatedAsAbsent)
                     ASSERT_TRUE(SaveFiles::SaveJson("money", 123));
                     ASSERT_TRUE(SaveFiles::SaveJson("note", "a good copy, cached"));
                     ASSERT_TRUE(SaveFiles::KeyExists("money"));
+                    ASSERT_TRUE(SaveFiles::Flush());
                     ASSERT_NE(fs::file_size(File()), d.bytes.size()) << "same size: an in-place change may go unseen";
                 }
                 WriteBytes(File(), d.bytes);
@@ -1050,6 +1067,7 @@ TEST_F(SaveFilesTest, UnsafeFileNamesAreRefusedAndTouchNothing) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(SaveFiles::IsSafeFileName(name));
         EXPECT_TRUE(SaveFiles::Save("k", 1, name));
+        EXPECT_TRUE(SaveFiles::Flush());
         EXPECT_TRUE(fs::exists(File(name)));
     }
 }
@@ -1378,7 +1396,8 @@ TEST_F(SaveFilesTest, AWriterKilledAtAnyMomentLeavesOneCompleteVersion) {
     EXPECT_EQ(SaveFiles::Load<CrashRecord>("record", {}, file).version, lastVersion);
     const pid_t next = ::fork();
     ASSERT_GE(next, 0);
-    if (next == 0) ::_exit(SaveFiles::Save("after", 1, file) ? 0 : 1);
+    // _exit skips the exit-time flush: the child flushes itself.
+    if (next == 0) ::_exit(SaveFiles::Save("after", 1, file) && SaveFiles::Flush() ? 0 : 1);
     int status = 0;
     ASSERT_EQ(::waitpid(next, &status, 0), next);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -1413,12 +1432,16 @@ TEST_F(SaveFilesTest, ABatchWritesEachTouchedFileOnceAtItsEnd) {
 
 TEST_F(SaveFilesTest, ABatchWhoseWriteFailsSaysSoAndForgetsWhatItHeld) {
     ASSERT_TRUE(SaveFiles::Save("kept", 1, "Batch.es3"));
+    ASSERT_TRUE(SaveFiles::Flush());
     SaveFiles::Batch batch;
     SaveFiles::Save("lost", 2, "Batch.es3");
     // The target becomes a directory: the batch's write cannot replace it.
     fs::remove(dataDir / "Batch.es3");
     fs::create_directory(dataDir / "Batch.es3");
-    EXPECT_FALSE(batch.Commit());
+    // The commit hands the file to the writer; the flush tells how its write went.
+    EXPECT_TRUE(batch.Commit());
+    EXPECT_FALSE(SaveFiles::Flush());
     EXPECT_FALSE(SaveFiles::KeyExists("lost", "Batch.es3")) << "memory matches the disk again";
     EXPECT_TRUE(batch.Commit()) << "a second commit owes nothing";
+    EXPECT_TRUE(SaveFiles::Flush()) << "and nothing failed since the last flush";
 }

@@ -1,6 +1,9 @@
 // A game killed at any moment while it saves leaves every save file a complete version that loads:
 // a forked child runs a real level and saves every record in a loop; the parent kills it with
-// SIGKILL at random moments and, after each kill, loads the files with a fresh level.
+// SIGKILL at random moments and, after each kill, loads the files with a fresh level. Half the
+// rounds are purchases only (the immediate saves of two records, whose disk writes the save
+// library's background writer makes while the loop goes on), so kills also land in writes that
+// nothing waits for.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -108,7 +111,9 @@ std::map<std::string, int> Versions(SavingLevel& level) {
     for (const auto& [record, v] : Versions(level)) version = std::max(version, v);
     for (int round = 0; round < 1'000'000; ++round) {
         Fill(level, ++version);
-        level.manager->SaveAllData();
+        level.Record<InventorySavingData>()->SaveDataImmediately();
+        level.Record<CraftItemsSavingData>()->SaveDataImmediately();
+        if (round % 2 == 0) level.manager->SaveAllData();
         engine.Tick(0.02);
     }
     ::_exit(3);  // never reached in time: the parent kills it first

@@ -317,6 +317,7 @@ TEST(SavingDeferred, ImmediateRecordsWriteAtOnceAndOnlyWhenAskedTo) {
         EXPECT_EQ(DefaultFileHas(c.record), c.writes) << c.record;
     }
     producers->SaveData(false, true);
+    EXPECT_TRUE(SaveFiles::Flush());  // the disk write runs in the background
     EXPECT_TRUE(std::filesystem::exists(SaveFiles::FilePath("ResourceProducers_0.es3")));
 
     level.manager->dontSave = true;

@@ -105,8 +105,10 @@ class Counted : public R {
 public:
     int writes = 0;
     int loads = 0;
-    void SaveDataObject() override {
-        if (this->Write(this->DefaultFileName())) ++writes;
+    bool SaveDataObject() override {
+        if (!this->Write(this->DefaultFileName())) return false;
+        ++writes;
+        return true;
     }
     using R::SaveDataObject;
     void LoadData() override {
@@ -159,7 +161,10 @@ inline void RunFor(engine::Engine& engine, double seconds, double dt = 0.02) {
     for (int i = 0; i < steps; ++i) engine.Tick(dt);
 }
 
+// The helpers below look at the disk: they first wait for the save library's background writer
+// to put every queued write there.
 inline std::string ReadFileBytes(const std::filesystem::path& path) {
+    engine::SaveFiles::Flush();
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -167,6 +172,7 @@ inline std::string ReadFileBytes(const std::filesystem::path& path) {
 }
 
 inline void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+    engine::SaveFiles::Flush();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -174,6 +180,7 @@ inline void WriteFileBytes(const std::filesystem::path& path, std::string_view b
 // The JSON of a save file as it is on disk (not through the library's cache); null when absent.
 inline nlohmann::json ReadSaveFile(std::string_view file) {
     const std::filesystem::path path = engine::SaveFiles::FilePath(file);
+    engine::SaveFiles::Flush();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return nullptr;
     return nlohmann::json::parse(ReadFileBytes(path));
@@ -182,6 +189,7 @@ inline nlohmann::json ReadSaveFile(std::string_view file) {
 // Every file of the data directory with its bytes.
 inline std::vector<std::pair<std::string, std::string>> DataFiles() {
     std::vector<std::pair<std::string, std::string>> out;
+    engine::SaveFiles::Flush();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(engine::SaveFiles::DataDirectory(), ec))
         if (entry.is_regular_file()) out.emplace_back(entry.path().filename().string(), ReadFileBytes(entry.path()));
