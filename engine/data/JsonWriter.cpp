@@ -83,19 +83,21 @@ bool LooksFloating(const char* begin, const char* end) {
     return false;
 }
 
-// Whether `value` has more than `limit` levels of arrays and objects; walks with a stack of its
-// own, since the point is not to recurse.
-bool NestsDeeperThan(const nlohmann::json& value, std::size_t limit) {
-    if (!value.is_structured()) return false;
+// The levels of arrays and objects in `value` (0 for a scalar), or `limit` + 1 once it is known
+// to be deeper than `limit`; walks with a stack of its own, since the point is not to recurse.
+std::size_t DepthOf(const nlohmann::json& value, std::size_t limit) {
+    if (!value.is_structured()) return 0;
+    std::size_t deepest = 0;
     std::vector<std::pair<const nlohmann::json*, std::size_t>> open{{&value, 1}};
     while (!open.empty()) {
         const auto [node, depth] = open.back();
         open.pop_back();
-        if (depth > limit) return true;
+        if (depth > limit) return limit + 1;
+        deepest = std::max(deepest, depth);
         for (const nlohmann::json& child : *node)
             if (child.is_structured()) open.emplace_back(&child, depth + 1);
     }
-    return false;
+    return deepest;
 }
 
 }  // namespace
@@ -105,9 +107,11 @@ void JsonWriter::ThrowMisplaced(const char* what) {
 }
 
 void JsonWriter::WriteJson(const nlohmann::json& value) {
-    if (NestsDeeperThan(value, MaxJsonDepth))
+    const std::size_t depth = DepthOf(value, MaxJsonDepth);
+    if (depth > MaxJsonDepth)
         throw JsonWriteError(fmt::format("a JSON value nested more than {} levels deep", MaxJsonDepth));
     BeforeValue();
+    deepest_ = std::max(deepest_, levels_.size() + depth);
     const std::string text = value.dump();
     Put(text.data(), text.size());
 }

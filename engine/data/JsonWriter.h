@@ -245,6 +245,9 @@ public:
 
     // True when exactly one value has been written and nothing is left open.
     bool Complete() const { return topValues_ == 1 && levels_.empty() && !afterName_; }
+    // The most levels of arrays and objects open at once so far, WriteJson's values included
+    // (0 for a lone number or string): a reader's nesting limit can be checked without a scan.
+    std::size_t Deepest() const { return deepest_; }
 
 private:
     template <class Form, class T>
@@ -272,6 +275,7 @@ private:
     void Open(Level kind, char bracket) {
         BeforeValue();
         levels_.push_back(kind);
+        if (levels_.size() > deepest_) deepest_ = levels_.size();
         Put(bracket);
     }
     void Close(Level kind, char bracket) {
@@ -314,6 +318,7 @@ private:
     std::size_t used_;  // bytes of `out_` that hold text; the rest is room
     std::vector<std::uint8_t> levels_;  // the open arrays and objects, innermost last
     std::size_t topValues_ = 0;         // values written outside any array or object
+    std::size_t deepest_ = 0;           // see Deepest()
     bool afterName_ = false;            // a Name was written and its value is due
 };
 

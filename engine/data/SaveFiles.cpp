@@ -312,29 +312,6 @@ json Parse(std::string_view text) {
     return result;
 }
 
-// The deepest nesting of arrays and objects in `text`, a complete JSON value.
-std::size_t NestingDepth(std::string_view text) {
-    std::size_t depth = 0;
-    std::size_t deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 size_t SkipSpace(std::string_view s, size_t i) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
     return i;
@@ -648,7 +625,7 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, void* context, 
             // A broken entry would make the whole file unreadable, and so every key in it.
             if (!writer.Complete()) throw JsonWriteError("the writer did not write exactly one complete JSON value");
             // So would one nested deeper than a read accepts (the file's object is one level).
-            if (NestingDepth(fresh.text) >= MaxNestingDepth)
+            if (writer.Deepest() >= MaxNestingDepth)
                 throw JsonWriteError(
                     fmt::format("the value nests deeper than {} levels", MaxNestingDepth - 1));
         }
