@@ -395,6 +395,34 @@ std::map<std::string, Entry, std::less<>> SplitObject(std::string_view bytes, js
     return keys;
 }
 
+// Appends what is left to read of `fd` to `bytes`; 0, or the errno of the read that failed.
+int ReadRest(int fd, std::string& bytes) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, static_cast<size_t>(n));
+        else if (n == 0)
+            return 0;
+        else if (errno != EINTR)
+            return errno;
+    }
+}
+
+// The bytes of the regular file at `path` (not through a symbolic link). False with `error` set
+// when it cannot be read.
+bool ReadWhole(const fs::path& path, std::string& bytes, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = ErrorText(errno);
+        return false;
+    }
+    const int failure = ReadRest(fd, bytes);
+    ::close(fd);
+    if (failure != 0) error = ErrorText(failure);
+    return failure == 0;
+}
+
 // Reads and parses the file at `path` into `file`, or moves it aside when it is not a save file.
 void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
     std::string reason;
@@ -413,18 +441,8 @@ void ReadFile(const fs::path& path, const Stamp& seen, CachedFile& file) {
             stamp = StampOf(st);
             bytes.reserve(static_cast<size_t>(st.st_size));
         }
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                bytes.append(buffer, static_cast<size_t>(n));
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                reason = fmt::format("cannot read it: {}", ErrorText(errno));
-                break;
-            }
-        }
+        if (const int failure = ReadRest(fd, bytes); failure != 0)
+            reason = fmt::format("cannot read it: {}", ErrorText(failure));
         ::close(fd);
         if (reason.empty()) {
             try {
@@ -511,31 +529,6 @@ void WriteFile(const fs::path& path, CachedFile& file) {
     s.queued[name] = generation;
     file.state = FileState::Loaded;
     writer.Enqueue(std::move(name), std::move(bytes), generation);
-}
-
-// The bytes of the regular file at `path` (not through a symbolic link). False with `error` set
-// when it cannot be read.
-bool ReadWhole(const fs::path& path, std::string& bytes, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = ErrorText(errno);
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            error = ErrorText(errno);
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
 }
 
 void ReportUnusable(std::string_view action, std::string_view key, const fs::path& path) {
