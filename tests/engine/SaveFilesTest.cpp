@@ -26,6 +26,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Utf8.h"
 #include "engine/data/SaveFiles.h"
+#include "support/FileSizeLimit.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -683,22 +684,7 @@ TEST_F(SaveFilesTest, SavesLeaveNoTemporaryFilesBehind) {
     EXPECT_EQ(Names(dataDir), (std::vector<std::string>{"SaveFile.es3", "SaveFile_Counter.es3"}));
 }
 
-// Lowers the file size limit for as long as it lives; writes past it fail with EFBIG.
-struct FileSizeLimit {
-    rlimit old{};
-    sighandler_t oldHandler;
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = old;
-        lower.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        ::signal(SIGXFSZ, oldHandler);
-    }
-};
+using testsupport::FileSizeLimit;
 
 TEST_F(SaveFilesTest, AFailedWriteChangesNothingOnDiskOrInMemory) {
     struct Case {

@@ -22,6 +22,7 @@
 #include "engine/data/SaveFiles.h"
 #include "engine/scene/Engine.h"
 #include "support/FrameworkSavingManager.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDataDir.h"
 
 using namespace engine;
@@ -32,23 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Lowers the file size limit for as long as it lives; writes past it fail with EFBIG, as on a
-// full disk, for root as well.
-struct FileSizeLimit {
-    rlimit old{};
-    sighandler_t oldHandler;
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = old;
-        lower.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        ::signal(SIGXFSZ, oldHandler);
-    }
-};
+using testsupport::FileSizeLimit;
 
 // Gives the inventory enough entries that its file is well over a few KB.
 void Grow(InventorySavingData& inventory, int from) {
