@@ -61,10 +61,24 @@ enum class FileState {
 
 // One member of a file.
 struct Entry {
-    std::string name;  // the key as JSON text, quotes included
-    std::string text;  // the value as JSON text; always set
-    std::optional<json> value;  // `text` parsed, once something read it
+    // `"key":value` as JSON text, always set; shared with the writes on their way, so that a
+    // file's write copies no member that did not change.
+    SaveWriter::Piece member;
+    std::size_t valueAt = 0;  // where the value's text starts in `member`
+    std::optional<json> value;  // the text parsed, once something read it
+
+    std::string_view Text() const { return std::string_view(*member).substr(valueAt); }
 };
+
+// An entry of the key spelt `name` (JSON text, quotes included) and the value spelt `text`.
+Entry MakeEntry(std::string_view name, std::string_view text) {
+    std::string member;
+    member.reserve(name.size() + 1 + text.size());
+    member += name;
+    member += ':';
+    member += text;
+    return Entry{std::make_shared<const std::string>(std::move(member)), name.size() + 1, {}};
+}
 
 struct CachedFile {
     FileState state = FileState::Absent;
@@ -369,7 +383,7 @@ std::map<std::string, Entry, std::less<>> SplitObject(std::string_view bytes, js
         const std::string_view inner = name.substr(1, name.size() - 2);
         std::string key =
             inner.find('\\') == std::string_view::npos ? std::string(inner) : Parse(name).get<std::string>();
-        keys.insert_or_assign(std::move(key), Entry{std::string(name), std::string(bytes.substr(i, valueEnd - i)), {}});
+        keys.insert_or_assign(std::move(key), MakeEntry(name, bytes.substr(i, valueEnd - i)));
         i = SkipSpace(bytes, valueEnd);
         if (i < bytes.size() && bytes[i] == ',') i = SkipSpace(bytes, i + 1);
     }
@@ -386,9 +400,9 @@ std::map<std::string, Entry, std::less<>> SplitObject(std::string_view bytes, js
     // Never seen; should the split ever disagree with the parser, the parser wins.
     keys.clear();
     for (auto& [key, value] : members) {
-        Entry entry;
-        JsonWriter(entry.name).WriteString(key);
-        entry.text = value.dump();
+        std::string name;
+        JsonWriter(name).WriteString(key);
+        Entry entry = MakeEntry(name, value.dump());
         entry.value = std::move(value);
         keys.emplace(key, std::move(entry));
     }
@@ -503,22 +517,21 @@ CachedFile& Fresh(const fs::path& path) {
     return file;
 }
 
-// Hands the cached keys of `file` to the writer for `path`: one JSON object, the keys' texts
-// joined. The durable write happens on the writer's thread; how it went is taken in later
-// (Collect).
+// Hands the cached keys of `file` to the writer for `path`: one JSON object, the members joined
+// (on the writer's thread; here only the members are shared with it). The durable write happens
+// on the writer's thread; how it went is taken in later (Collect).
 void WriteFile(const fs::path& path, CachedFile& file) {
-    size_t size = 3;  // {}\n
-    for (const auto& [key, entry] : file.keys) size += entry.name.size() + entry.text.size() + 2;
-    std::string bytes = Writer().TakeBuffer();
-    bytes.reserve(size);
-    bytes += '{';
+    static const SaveWriter::Piece open = std::make_shared<const std::string>("{");
+    static const SaveWriter::Piece comma = std::make_shared<const std::string>(",");
+    static const SaveWriter::Piece close = std::make_shared<const std::string>("}\n");
+    std::vector<SaveWriter::Piece> pieces;
+    pieces.reserve(2 * file.keys.size() + 1);
+    pieces.push_back(open);
     for (const auto& [key, entry] : file.keys) {
-        if (bytes.size() > 1) bytes += ',';
-        bytes += entry.name;
-        bytes += ':';
-        bytes += entry.text;
+        if (pieces.size() > 1) pieces.push_back(comma);
+        pieces.push_back(entry.member);
     }
-    bytes += "}\n";
+    pieces.push_back(close);
     SaveWriter& writer = Writer();  // first: it sets up the fork handler the sweep relies on
     // Here, not on the writer: no write of ours into this directory is on its way yet, and the
     // sweep's lines go to the log at once.
@@ -528,7 +541,7 @@ void WriteFile(const fs::path& path, CachedFile& file) {
     std::string name = path.string();
     s.queued[name] = generation;
     file.state = FileState::Loaded;
-    writer.Enqueue(std::move(name), std::move(bytes), generation);
+    writer.Enqueue(std::move(name), std::move(pieces), generation);
 }
 
 void ReportUnusable(std::string_view action, std::string_view key, const fs::path& path) {
@@ -609,11 +622,14 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, void* context, 
     const bool had = it != cached.keys.end();
     Entry fresh;
     try {
-        JsonWriter(fresh.name).WriteString(key);
+        std::string member;
         // A value mostly keeps about its size from one save to the next.
-        if (had) fresh.text.reserve(it->second.text.size() + it->second.text.size() / 8 + 64);
+        if (had) member.reserve(it->second.member->size() + it->second.member->size() / 8 + 64);
+        JsonWriter(member).WriteString(key);
+        member += ':';
+        fresh.valueAt = member.size();
         {
-            JsonWriter writer(fresh.text);
+            JsonWriter writer(member);
             write(writer, context);
             // A broken entry would make the whole file unreadable, and so every key in it.
             if (!writer.Complete()) throw JsonWriteError("the writer did not write exactly one complete JSON value");
@@ -623,7 +639,8 @@ bool SaveFiles::SaveText(std::string_view key, TextWriter write, void* context, 
                     fmt::format("the value nests deeper than {} levels", MaxNestingDepth - 1));
         }
         // The text stays in the cache: do not keep the writer's room for growth with it.
-        if (fresh.text.capacity() - fresh.text.size() > fresh.text.size() / 4 + 4096) fresh.text.shrink_to_fit();
+        if (member.capacity() - member.size() > member.size() / 4 + 4096) member.shrink_to_fit();
+        fresh.member = std::make_shared<const std::string>(std::move(member));
     } catch (...) {
         ReportSaveFailure(key, file);
         return false;
@@ -797,7 +814,7 @@ const nlohmann::json* SaveFiles::Find(std::string_view key, std::string_view fil
     if (!entry) return nullptr;
     if (!entry->value) {
         try {
-            entry->value = Parse(entry->text);
+            entry->value = Parse(entry->Text());
         } catch (const std::exception& e) {  // cannot happen for texts that were checked or written here
             Log::Error("SaveFiles: \"{}\" in {} cannot be parsed: {}", PrintableText(key),
                        FilePath(file).string(), PrintableText(e.what(), NoCut));

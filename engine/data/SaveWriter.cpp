@@ -85,31 +85,36 @@ SaveWriter::~SaveWriter() {
 }
 
 void SaveWriter::Enqueue(std::string path, std::string bytes, std::uint64_t generation) {
+    std::vector<Piece> pieces;
+    pieces.push_back(std::make_shared<const std::string>(std::move(bytes)));
+    Enqueue(std::move(path), std::move(pieces), generation);
+}
+
+void SaveWriter::Enqueue(std::string path, std::vector<Piece> pieces, std::uint64_t generation) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         auto queued =
             std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
         if (queued != queue_.end()) {
-            queued->bytes = std::move(bytes);
+            // The older pieces are released here, on the owner's thread.
+            queued->pieces = std::move(pieces);
             queued->generation = generation;
-            return;  // the thread is awake for it already
+            return;  // the thread has been told of this file already
         }
-        queue_.push_back({std::move(path), std::move(bytes), generation});
+        queue_.push_back({std::move(path), std::move(pieces), generation});
+        wake = sleeping_;
+        sleeping_ = false;  // one wake is enough
     }
-    // No wake-up here: the thread finds the job within PollSeconds.
-}
-
-std::string SaveWriter::TakeBuffer() {
-    std::lock_guard lock(mutex_);
-    if (spare_.empty()) return {};
-    std::string buffer = std::move(spare_.back());
-    spare_.pop_back();
-    return buffer;
+    if (wake) wake_.notify_one();
 }
 
 void SaveWriter::Flush() {
     std::unique_lock lock(mutex_);
-    if (!queue_.empty()) wake_.notify_one();
+    if (!queue_.empty()) {
+        sleeping_ = false;
+        wake_.notify_one();
+    }
     idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
@@ -126,9 +131,21 @@ std::vector<SaveWriter::Done> SaveWriter::TakeDone() {
 
 void SaveWriter::Run() {
     ::pthread_setname_np(::pthread_self(), "save-writer");  // for tools that list threads
+    const auto slice = std::chrono::duration<double>(WatchSlice);
+    const int watchSlices = static_cast<int>(WatchSeconds / WatchSlice);
     std::unique_lock lock(mutex_);
+    int watched = watchSlices;  // none at first: nothing was written yet
     for (;;) {
-        while (!stop_ && queue_.empty()) wake_.wait_for(lock, std::chrono::duration<double>(PollSeconds));
+        while (!stop_ && queue_.empty()) {
+            if (watched < watchSlices) {
+                ++watched;
+                wake_.wait_for(lock, slice);
+            } else {
+                sleeping_ = true;
+                wake_.wait(lock);
+                sleeping_ = false;
+            }
+        }
         if (queue_.empty()) return;  // stopping, and nothing is left to write
         Job job = std::move(queue_.front());
         queue_.pop_front();
@@ -136,20 +153,33 @@ void SaveWriter::Run() {
         writing_ = job.path;
         lock.unlock();
 
+        std::string_view bytes;
+        if (job.pieces.size() == 1) {
+            bytes = *job.pieces.front();
+        } else {
+            size_t size = 0;
+            for (const Piece& piece : job.pieces) size += piece->size();
+            joined_.clear();
+            joined_.reserve(size);
+            for (const Piece& piece : job.pieces) joined_ += *piece;
+            bytes = joined_;
+        }
         Done done;
         done.path = std::move(job.path);
         done.generation = job.generation;
-        done.failure = WriteAtomically(done.path, job.bytes, done.notes, &done.status);
+        done.failure = WriteAtomically(done.path, bytes, done.notes, &done.status);
         done.ok = done.failure.empty();
         done.statted = done.ok && done.status.st_ino != 0;
         if (!done.ok) failed_.fetch_add(1, std::memory_order_relaxed);
-        job.bytes.clear();
+        // A big file's room is not kept for the life of the process.
+        if (joined_.capacity() > (size_t{1} << 20)) std::string().swap(joined_);
+        job.pieces.clear();  // a piece the owner replaced meanwhile is freed here
 
         lock.lock();
-        if (spare_.size() < SpareBuffers) spare_.push_back(std::move(job.bytes));
         done_.push_back(std::move(done));
         busy_ = false;
         writing_.clear();
+        watched = 0;
         idle_.notify_all();
     }
 }

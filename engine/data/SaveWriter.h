@@ -14,12 +14,12 @@
 // - Per-file order: writes of one file land in the order they were queued. A write still
 //   waiting when a newer one of the same file comes is replaced by it (the newer bytes win,
 //   and the older version is never written).
-// - Waking a sleeping thread costs the caller a system call and a cross-CPU wake-up, more than a
-//   save's own bookkeeping: Enqueue never wakes the thread. While idle it looks for work every
-//   PollSeconds, so a queued write starts within that time; Flush and the destructor wake it at
-//   once.
-// - The bytes' buffers are handed back for reuse (TakeBuffer), so that a save allocates (and
-//   the kernel zeroes) no fresh pages for its file's bytes. At most SpareBuffers are kept.
+// - A file's bytes are handed over as pieces (shared, immutable texts) that the thread joins:
+//   a save of one key in a big file copies that key's text only, and the pieces of keys that
+//   did not change are the same texts the owner keeps.
+// - With nothing to do the thread sleeps until work comes: no polling. Enqueue wakes it only
+//   when it is sleeping; while it is busy, or in the short watch it keeps after each write
+//   (WatchSeconds, so a burst of saves wakes it once), a queued write is found without a wake.
 // - After fork() only the forking thread exists in the child: a child must not use its
 //   parent's writer (SaveFiles makes a fresh one there and leaves the parent's alone).
 
@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -56,8 +57,13 @@ public:
         std::vector<std::pair<LogLevel, std::string>> notes;
     };
 
-    static constexpr double PollSeconds = 0.01;  // seconds, the longest a queued write waits to start
-    static constexpr std::size_t SpareBuffers = 4;
+    // An immutable text shared by the owner's cache and the queued writes.
+    using Piece = std::shared_ptr<const std::string>;
+    // After a write the thread looks for the next one every WatchSlice for WatchSeconds before
+    // it sleeps: saves come in bursts (a purchase saves two records), and a wake costs the
+    // saving thread a system call.
+    static constexpr double WatchSeconds = 0.25;
+    static constexpr double WatchSlice = 0.01;
 
     SaveWriter();
     ~SaveWriter();
@@ -68,8 +74,8 @@ public:
     // fsync, rename over the target, fsync of the directory; the directory is created when
     // missing). Replaces a queued write of the same path that has not started.
     void Enqueue(std::string path, std::string bytes, std::uint64_t generation);
-    // An empty string, with the room of a buffer whose write is done when there is one.
-    std::string TakeBuffer();
+    // As above, the file's bytes being the pieces one after another.
+    void Enqueue(std::string path, std::vector<Piece> pieces, std::uint64_t generation);
     // Blocks until every queued write is done (on disk, or failed).
     void Flush();
     // Drops the queued write of `path`, if any, and waits for one under way to end.
@@ -97,7 +103,7 @@ public:
 private:
     struct Job {
         std::string path;
-        std::string bytes;
+        std::vector<Piece> pieces;
         std::uint64_t generation = 0;
     };
 
@@ -109,9 +115,10 @@ private:
     std::deque<Job> queue_;
     std::string writing_;  // the path being written, empty when none
     bool busy_ = false;
+    bool sleeping_ = false;  // waiting for a wake, not watching
     bool stop_ = false;
     std::vector<Done> done_;
-    std::vector<std::string> spare_;  // emptied buffers of finished writes
+    std::string joined_;  // the thread's own: a job's pieces joined (its room is reused)
     std::atomic<std::uint64_t> failed_{0};
     std::thread thread_;  // last: started once everything above exists
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/data/SaveFiles.h"
+#include "engine/data/SaveWriter.h"
 #include "support/TempDataDir.h"
 
 namespace {
@@ -169,6 +170,39 @@ TEST(SaveWriter, WhileTheDiskStallsSavesReturnReadsSeeThemAndTheNewestBytesWin) 
     // Once written, an outside change is seen again.
     std::ofstream(SaveFiles::FilePath(), std::ios::trunc) << R"({"money": 7, "note": "outside"})";
     EXPECT_EQ(SaveFiles::Load("money", -1), 7);
+}
+
+// The writer thread's voluntary context switches (each sleep that ended), from /proc.
+long WriterWakeUps() {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::ifstream(task.path() / "comm") >> name;
+        if (name != "save-writer") continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+TEST(SaveWriter, AnIdleWriterSleepsUntilASaveWakesIt) {
+    testsupport::TempDataDir data;
+    ASSERT_TRUE(SaveFiles::Save("money", 1));
+    ASSERT_TRUE(SaveFiles::Flush());
+    // Past the watch it keeps after a write, it wakes no more.
+    std::this_thread::sleep_for(std::chrono::duration<double>(engine::SaveWriter::WatchSeconds + 0.2));
+    const long before = WriterWakeUps();
+    ASSERT_GE(before, 0) << "no save-writer thread";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(WriterWakeUps(), before) << "the idle writer keeps waking up";
+
+    // A save wakes it: the file changes with no Flush.
+    ASSERT_TRUE(SaveFiles::Save("money", 2));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Bytes(SaveFiles::FilePath()).find("\"money\":2") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_NE(Bytes(SaveFiles::FilePath()).find("\"money\":2"), std::string::npos) << "the save was never written";
 }
 
 }  // namespace
