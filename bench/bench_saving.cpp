@@ -238,10 +238,11 @@ void LoadAll(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes()));
 }
 
-// Between two timed purchases (not timed): the purchase's disk write is finished, as it is in
-// the seconds between two purchases in the game. Both purchase benchmarks do the same here, so
-// that each timed part starts from the same state (the writer's work leaves the caches colder
-// than a tight loop would have them).
+// Between two timed purchases (not timed): the purchase's disk write is finished. Both purchase
+// benchmarks do the same here, so that each timed part starts from the same state (the writer's
+// work leaves the caches colder than a tight loop would have them). The writer is still in the
+// watch it keeps after a write, as in a run of purchases; the first save after a quiet quarter
+// second also pays one wake of the writer (a system call) on top.
 void BetweenPurchases(benchmark::State& state, bool save) {
     state.PauseTiming();
     if (save && !TheLevel().manager->GetSavingData<CraftItemsSavingData>()->SaveDataImmediately())
