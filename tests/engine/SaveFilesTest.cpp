@@ -26,6 +26,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Utf8.h"
 #include "engine/data/SaveFiles.h"
+#include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
 
 using namespace engine;
@@ -1333,28 +1334,17 @@ TEST_F(SaveFilesTest, AWriterKilledAtAnyMomentLeavesOneCompleteVersion) {
     int lastVersion = 0;
     int killedMidWrite = 0;  // rounds that left a temporary file: the kill hit a write
     for (int round = 0; round < kills; ++round) {
-        int started[2];
-        ASSERT_EQ(::pipe(started), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(started[0]);
-            int version = SaveFiles::Load<CrashRecord>("record", {}, file).version;
-            SaveFiles::Save("record", MakeCrashRecord(++version), file);
-            // One complete write first, so every round moves on however loaded the machine is.
-            if (::write(started[1], "s", 1) != 1) ::_exit(2);
-            for (;;) SaveFiles::Save("record", MakeCrashRecord(++version), file);
-        }
-        ::close(started[1]);
-        char signal = 0;
-        ASSERT_EQ(::read(started[0], &signal, 1), 1) << "the writer of round " << round << " never wrote";
-        ::close(started[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the writer stopped by itself in round " << round << " (status " << status << ")";
+        const testsupport::KilledChild child =
+            testsupport::KillWhenReadyAfter(std::chrono::microseconds(delayMicros(rng)), [&](int ready) {
+                int version = SaveFiles::Load<CrashRecord>("record", {}, file).version;
+                SaveFiles::Save("record", MakeCrashRecord(++version), file);
+                // Ready after the first save, so every round moves on however loaded the machine is.
+                if (::write(ready, "s", 1) != 1) ::_exit(2);
+                for (;;) SaveFiles::Save("record", MakeCrashRecord(++version), file);
+            });
+        ASSERT_TRUE(child.started) << "the writer of round " << round << " never saved";
+        ASSERT_TRUE(child.killedBySignal)
+            << "the writer stopped by itself in round " << round << " (status " << child.status << ")";
 
         SCOPED_TRACE(fmt::format("after kill {}", round));
         json onDisk;
@@ -1380,13 +1370,7 @@ TEST_F(SaveFilesTest, AWriterKilledAtAnyMomentLeavesOneCompleteVersion) {
     // This process sees what the writers left; the next process to write sweeps the temporary
     // file of the last one.
     EXPECT_EQ(SaveFiles::Load<CrashRecord>("record", {}, file).version, lastVersion);
-    const pid_t next = ::fork();
-    ASSERT_GE(next, 0);
-    // _exit skips the exit-time flush: the child flushes itself.
-    if (next == 0) ::_exit(SaveFiles::Save("after", 1, file) && SaveFiles::Flush() ? 0 : 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(next, &status, 0), next);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(testsupport::RunInChild([&] { return SaveFiles::Save("after", 1, file) && SaveFiles::Flush(); }));
     EXPECT_TRUE(TemporaryFiles(dataDir).empty());
     EXPECT_EQ(SaveFiles::Load("after", 0, file), 1);
     RecordProperty("versions_written", lastVersion);

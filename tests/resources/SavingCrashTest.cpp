@@ -23,6 +23,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/SaveFiles.h"
+#include "support/ChildProcess.h"
 #include "support/FrameworkSavingManager.h"
 #include "support/TempDataDir.h"
 
@@ -139,25 +140,11 @@ TEST(SavingCrash, AGameKilledWhileSavingLeavesCompleteFilesThatLoad) {
     int highest = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < kills; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            RunWriter(ready[1]);
-        }
-        ::close(ready[1]);
-        char signal = 0;
-        const bool started = ::read(ready[0], &signal, 1) == 1;
-        ::close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(started) << "the writer's level did not start in round " << round;
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the writer stopped by itself in round " << round << " (status " << status << ")";
+        const testsupport::KilledChild child =
+            testsupport::KillWhenReadyAfter(std::chrono::microseconds(delayMicros(rng)), RunWriter);
+        ASSERT_TRUE(child.started) << "the writer's level did not start in round " << round;
+        ASSERT_TRUE(child.killedBySignal)
+            << "the writer stopped by itself in round " << round << " (status " << child.status << ")";
 
         SCOPED_TRACE(fmt::format("after kill {}", round));
         const auto names = Names();

@@ -22,6 +22,7 @@
 #include "engine/data/SaveFiles.h"
 #include "engine/scene/Engine.h"
 #include "support/FrameworkSavingManager.h"
+#include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDataDir.h"
 
@@ -160,23 +161,10 @@ TEST(SavingKeepAside, AKeptCopyIsTheWholeFileEvenWhenTheGameIsKilledWhileKeeping
     int copies = 0;
     int partial = 0;
     for (int round = 0; round < kills; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            KeepCopiesForEver(ready[1]);
-        }
-        ::close(ready[1]);
-        char signal = 0;
-        const bool started = ::read(ready[0], &signal, 1) == 1;
-        ::close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(started) << "the child's first level did not start in round " << round;
+        const testsupport::KilledChild child =
+            testsupport::KillWhenReadyAfter(std::chrono::microseconds(delayMicros(rng)), KeepCopiesForEver);
+        ASSERT_TRUE(child.started) << "the child's first level did not start in round " << round;
+        ASSERT_TRUE(child.killedBySignal) << "the child stopped by itself in round " << round;
 
         SCOPED_TRACE(fmt::format("after kill {}", round));
         for (const auto& entry : fs::directory_iterator(data.Path())) {
@@ -197,12 +185,8 @@ TEST(SavingKeepAside, AKeptCopyIsTheWholeFileEvenWhenTheGameIsKilledWhileKeeping
     RecordProperty("copies_checked", copies);
 
     // A copy cut off before its rename is a temporary file: the next process to write sweeps it.
-    const pid_t next = ::fork();
-    ASSERT_GE(next, 0);
-    if (next == 0) ::_exit(SaveFiles::Save("after", 1, "SaveFile_Other.es3") && SaveFiles::Flush() ? 0 : 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(next, &status, 0), next);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(testsupport::RunInChild(
+        [] { return SaveFiles::Save("after", 1, "SaveFile_Other.es3") && SaveFiles::Flush(); }));
     for (const auto& entry : fs::directory_iterator(data.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
             << entry.path().filename() << " was left behind";
