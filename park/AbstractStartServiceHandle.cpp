@@ -9,10 +9,13 @@ void AbstractStartServiceHandle::Start() {
     MainRefs::Start();
     serviceRefsProvider = AbstractRefsProvider::GetRefsProvider<ServiceRefsProvider>(*this, true);
     if (!serviceRefsProvider)
-        engine::Log::Error("{}: no ServiceRefsProvider lists this start handle; add it to its service's provider",
-                           GetName());
+        engine::Log::Error(
+            "{}: no ServiceRefsProvider lists this start handle; add it to its service's provider",
+            GetName());
 }
 
-ServiceRefsProvider* AbstractStartServiceHandle::GetServiceRefsProvider() const { return serviceRefsProvider.Get(); }
+ServiceRefsProvider* AbstractStartServiceHandle::GetServiceRefsProvider() const {
+    return serviceRefsProvider.Get();
+}
 
 }  // namespace game

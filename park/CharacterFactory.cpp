@@ -25,7 +25,8 @@ void CharacterFactory::OnDestroy() {
 
 engine::Collider* CharacterFactory::SpawnArea() {
     if (!spawnArea)
-        if (engine::GameObject* area = GetScene().Find(SpawnAreaName)) spawnArea = area->GetComponent<engine::Collider>();
+        if (engine::GameObject* area = GetScene().Find(SpawnAreaName))
+            spawnArea = area->GetComponent<engine::Collider>();
     return spawnArea.Get();
 }
 
@@ -36,7 +37,7 @@ engine::Transform* CharacterFactory::Folder() {
 }
 
 std::vector<engine::Ref<AbstractUnit>> CharacterFactory::CreateCharacters(int count, const UnitData* data,
-                                                                        const std::string& idText) {
+                                                                          const std::string& idText) {
     std::vector<engine::Ref<AbstractUnit>> created;
     if (count <= 0) return created;
     SharedObjects* objects = SharedObjects::shared.Get();
@@ -50,12 +51,14 @@ std::vector<engine::Ref<AbstractUnit>> CharacterFactory::CreateCharacters(int co
     engine::Random& random = engine::Random::Global();
     for (int i = 0; i < count; ++i) {
         const std::optional<std::string> chosen = objects->GetRandomIDBasedOnDefaultID(defaultID);
-        engine::GameObject* copy = chosen ? objects->InstantiateObject<engine::GameObject>(*chosen, parent) : nullptr;
+        engine::GameObject* copy =
+            chosen ? objects->InstantiateObject<engine::GameObject>(*chosen, parent) : nullptr;
         AbstractUnit* unit = copy ? copy->GetComponentInChildren<AbstractUnit>(false) : nullptr;
         if (!unit) {
-            engine::Log::Error("{}: no character template with a unit for \"{}\"; add one to SharedObjects' "
-                               "iDGameObjectDatasList",
-                               GetName(), defaultID);
+            engine::Log::Error(
+                "{}: no character template with a unit for \"{}\"; add one to SharedObjects' "
+                "iDGameObjectDatasList",
+                GetName(), defaultID);
             if (copy) GetScene().Destroy(*copy);
             break;  // the next ones would fail alike
         }
@@ -63,7 +66,8 @@ std::vector<engine::Ref<AbstractUnit>> CharacterFactory::CreateCharacters(int co
         glm::vec3 point{0.0f};
         if (area) {
             const engine::Aabb bounds = area->GetBounds();
-            point = {random.Range(bounds.min.x, bounds.max.x), 0.0f, random.Range(bounds.min.z, bounds.max.z)};
+            point = {random.Range(bounds.min.x, bounds.max.x), 0.0f,
+                     random.Range(bounds.min.z, bounds.max.z)};
         }
         engine::NavMeshHit hit;
         if (engine::NavMesh::SamplePosition(point, hit, NavMeshSearchDistance)) point = hit.position;

@@ -39,7 +39,7 @@ public:
     static constexpr float NavMeshSearchDistance = 10;  // world units around the drawn point
 
     static engine::Ref<CharacterFactory> shared;  // the level's instance; null when there is none
-    std::shared_ptr<SystemGetter> systemGetter;    // injected
+    std::shared_ptr<SystemGetter> systemGetter;   // injected
 
     static void Describe(auto& /*f*/) {}
     static void Inject(auto& i) { i("systemGetter", &CharacterFactory::systemGetter); }
@@ -50,7 +50,8 @@ public:
     // `count` (>= 0) new units from the template of `data`'s id (none: "Character"), each with
     // the ID `idText` when it is not empty, else its own. Fewer (or none) when a template is
     // missing or holds no unit (logged).
-    std::vector<engine::Ref<AbstractUnit>> CreateCharacters(int count, const UnitData* data, const std::string& idText);
+    std::vector<engine::Ref<AbstractUnit>> CreateCharacters(int count, const UnitData* data,
+                                                            const std::string& idText);
 
 private:
     // The spawn area's collider and the folder, looked up by name once and kept.

@@ -23,6 +23,8 @@ void Employyer::SetEntity(int code) {
         if (engine::GameObject* particles = enableUnitParticles.Get()) particles->SetActive(true);
 }
 
-float Employyer::GetMaxHealth() const { throw NotImplementedError("Employyer has no health"); }
+float Employyer::GetMaxHealth() const {
+    throw NotImplementedError("Employyer has no health");
+}
 
 }  // namespace game

@@ -23,9 +23,9 @@ class Employyer : public AbstractUnit {
 public:
     static constexpr std::string_view TypeName = "Employyer";
 
-    std::shared_ptr<UnitSO> SOData;                        // set in the template
-    engine::Ref<engine::GameObject> enableUnitParticles;   // shown when the staff member is switched on
-    std::shared_ptr<SystemGetter> systemGetter;            // injected
+    std::shared_ptr<UnitSO> SOData;                       // set in the template
+    engine::Ref<engine::GameObject> enableUnitParticles;  // shown when the staff member is switched on
+    std::shared_ptr<SystemGetter> systemGetter;           // injected
 
     static void Describe(auto& f) {
         AbstractUnit::Describe(f);

@@ -16,7 +16,8 @@ void EmployyerWorkAbility::SetGoodsManager(GoodsManager* manager) {
                 auto* staff = dynamic_cast<Employyer*>(ref.Get());
                 if (!staff || staff == GetUnit()) continue;
                 auto other = staff->FindUnitAbility<EmployyerWorkAbility>(AbilityType::EmployyerWork);
-                if (other && other->goodsManager.Get() == manager) index = std::max(index, other->workingIndex + 1);
+                if (other && other->goodsManager.Get() == manager)
+                    index = std::max(index, other->workingIndex + 1);
             }
         workingIndex = index;
     }
@@ -39,9 +40,13 @@ GoodsManager* EmployyerWorkAbility::GetGoodsManager() {
     return goodsManager.Get();
 }
 
-QueueUnitPlace* EmployyerWorkAbility::GetUnitPlace() const { return unitPlace.Get(); }
+QueueUnitPlace* EmployyerWorkAbility::GetUnitPlace() const {
+    return unitPlace.Get();
+}
 
-AbstractCraftItem* EmployyerWorkAbility::GetCraftItem() const { return craftItem.Get(); }
+AbstractCraftItem* EmployyerWorkAbility::GetCraftItem() const {
+    return craftItem.Get();
+}
 
 void EmployyerWorkAbility::BindService(AbstractCraftItem& service) {
     craftItem = &service;

@@ -28,7 +28,8 @@ void ServiceCraftItem::Start() {
 
 void ServiceCraftItem::OnDestroy() {
     // The record outlives the service: its observers must not keep a dying one.
-    if (std::shared_ptr<InventorySavingData> inventory = observedInventory.lock()) inventory->RemoveObjectObserver(*this);
+    if (std::shared_ptr<InventorySavingData> inventory = observedInventory.lock())
+        inventory->RemoveObjectObserver(*this);
     observedInventory.reset();
     SimpleSublevelCraftItem::OnDestroy();
 }
@@ -37,7 +38,8 @@ ServiceRefsProvider* ServiceCraftItem::GetProvider() {
     if (!provider) {
         provider = AbstractRefsProvider::GetRefsProvider<ServiceRefsProvider>(*this, true);
         if (!provider)
-            engine::Log::Error("{}: no ServiceRefsProvider lists this service; add one with it as craftItem", GetName());
+            engine::Log::Error("{}: no ServiceRefsProvider lists this service; add one with it as craftItem",
+                               GetName());
     }
     return provider.Get();
 }
@@ -57,8 +59,8 @@ void ServiceCraftItem::CheckLevel0Visibility() {
         level0->GetGameObject().SetActive(level == 0);
     } else if (!reportedNoLevel0) {
         reportedNoLevel0 = true;
-        engine::Log::Warning("{}: no \"Level 0\" child, so the unbuilt service shows nothing of its own; add one",
-                             GetName());
+        engine::Log::Warning(
+            "{}: no \"Level 0\" child, so the unbuilt service shows nothing of its own; add one", GetName());
     }
     if (level == 0) {
         const float price = SOData ? SOData->purchasePrice : 0.0f;
@@ -67,7 +69,8 @@ void ServiceCraftItem::CheckLevel0Visibility() {
         if (engine::Text* t = priceTextInactive.Get()) t->text = text;
         const bool affordable = price <= MoneyCount();
         if (engine::Transform* zone = purchaseZoneActive.Get()) zone->GetGameObject().SetActive(affordable);
-        if (engine::Transform* zone = purchaseZoneInactive.Get()) zone->GetGameObject().SetActive(!affordable);
+        if (engine::Transform* zone = purchaseZoneInactive.Get())
+            zone->GetGameObject().SetActive(!affordable);
     }
     ShowHideObjectsList(hideObjectsOnBuy, level == 0);
     ShowHideObjectsList(showObjectsOnBuy, level != 0);
@@ -83,14 +86,15 @@ void ServiceCraftItem::OnAssemblingCompleteProcedure() {
 void ServiceCraftItem::ShowNewLevelParticles() {
     if (SharedObjects* objects = SharedObjects::shared.Get())
         if (engine::Transform* levelChild = GetLevelTransform(level))
-            if (auto* effect =
-                    objects->InstantiateObject<engine::GameObject>(std::string(NewLevelParticlesID), levelChild))
+            if (auto* effect = objects->InstantiateObject<engine::GameObject>(
+                    std::string(NewLevelParticlesID), levelChild))
                 GetScene().Destroy(*effect, NewLevelParticlesSeconds);
     if (level == 1)
         if (engine::GameObject* particles = serviceBuyParticles.Get()) particles->SetActive(true);
 }
 
-void ServiceCraftItem::ShowHideObjectsList(const std::vector<engine::Ref<engine::GameObject>>& list, bool show) {
+void ServiceCraftItem::ShowHideObjectsList(const std::vector<engine::Ref<engine::GameObject>>& list,
+                                           bool show) {
     for (const engine::Ref<engine::GameObject>& ref : list)
         if (engine::GameObject* go = ref.Get()) go->SetActive(show);
 }
@@ -98,8 +102,9 @@ void ServiceCraftItem::ShowHideObjectsList(const std::vector<engine::Ref<engine:
 bool ServiceCraftItem::BindStaff(AbstractUnit& unit) {
     auto work = unit.FindUnitAbility<EmployyerWorkAbility>(AbilityType::EmployyerWork);
     if (!work) {
-        engine::Log::Error("{}: the staff member {} has no EmployyerWork ability; give its template an Employyer",
-                           GetName(), unit.GetName());
+        engine::Log::Error(
+            "{}: the staff member {} has no EmployyerWork ability; give its template an Employyer", GetName(),
+            unit.GetName());
         return false;
     }
     ServiceRefsProvider* refs = GetProvider();
@@ -116,7 +121,8 @@ bool ServiceCraftItem::BindStaff(AbstractUnit& unit) {
 engine::Ref<AbstractUnit> ServiceCraftItem::CreateEmployyer() {
     CharacterFactory* factory = CharacterFactory::shared.Get();
     if (!factory) {
-        engine::Log::Error("{}: no CharacterFactory in the level, so no staff member is hired; add one", GetName());
+        engine::Log::Error("{}: no CharacterFactory in the level, so no staff member is hired; add one",
+                           GetName());
         return {};
     }
     const UnitData data{std::string(EmployyerID)};
@@ -132,12 +138,13 @@ engine::Ref<AbstractUnit> ServiceCraftItem::CreateEmployyer() {
 }
 
 engine::Ref<AbstractUnit> ServiceCraftItem::CreateEmployyerFromSavings(const std::string& key,
-                                                                      const NewUnitData& data) {
+                                                                       const NewUnitData& data) {
     provider.Reset();  // the references may have changed since the last lookup
     CharacterFactory* factory = CharacterFactory::shared.Get();
     if (!factory) {
-        engine::Log::Error("{}: no CharacterFactory in the level, so the saved staff member {} is not restored",
-                           GetName(), key);
+        engine::Log::Error(
+            "{}: no CharacterFactory in the level, so the saved staff member {} is not restored", GetName(),
+            key);
         return {};
     }
     const std::vector<engine::Ref<AbstractUnit>> units = factory->CreateCharacters(1, &data, key);
@@ -180,6 +187,8 @@ void ServiceCraftItem::OnCameraAligned() {
     inventory->RemoveInventory(ResourceType::Money, CollectablesItemCount(ResourceType::Money, price));
 }
 
-void ServiceCraftItem::OnObjectObservableChanged(const ObservableData& /*data*/) { CheckLevel0Visibility(); }
+void ServiceCraftItem::OnObjectObservableChanged(const ObservableData& /*data*/) {
+    CheckLevel0Visibility();
+}
 
 }  // namespace game

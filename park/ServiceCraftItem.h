@@ -51,7 +51,7 @@ public:
     static constexpr std::string_view NewLevelParticlesID = "NewLevelParticles";
     static constexpr float NewLevelParticlesSeconds = 5;  // scaled seconds until the effect goes
     static constexpr float CameraAlignSpeed = 25;
-    static constexpr float CameraAlignOffsetZ = -7;       // world units
+    static constexpr float CameraAlignOffsetZ = -7;  // world units
 
     engine::Ref<engine::Transform> purchaseZoneActive;    // shown while unbuilt and affordable
     engine::Ref<engine::Transform> purchaseZoneInactive;  // shown while unbuilt and not affordable

@@ -15,7 +15,8 @@ void SimpleSublevelCraftItem::Start() {
     const bool debugStart = tools && tools->isDebugActive;
     if (!debugStart)
         if (AbstractSavingManager* manager = AbstractSavingManager::shared.Get())
-            if (auto record = manager->GetSavingData<NewCraftItemsSavingData>()) record->GetCraftItemState(*this);
+            if (auto record = manager->GetSavingData<NewCraftItemsSavingData>())
+                record->GetCraftItemState(*this);
     SetItemLevel(level);
     craftTimer.OnTimerReached.Clear();
     craftTimer.OnTimerReached.Add([this] { AssemblingComplete(); });

@@ -31,7 +31,8 @@ public:
 
     static void Describe(auto& f) {
         AbstractCraftItem::Describe(f);
-        f("SOData", &SimpleSublevelCraftItem::SOData)("isShowPrevStates", &SimpleSublevelCraftItem::isShowPrevStates)(
+        f("SOData", &SimpleSublevelCraftItem::SOData)("isShowPrevStates",
+                                                      &SimpleSublevelCraftItem::isShowPrevStates)(
             "bar", &SimpleSublevelCraftItem::bar)("sublevel", &SimpleSublevelCraftItem::sublevel);
     }
 

@@ -6,7 +6,8 @@ std::vector<NeedOtherResource> SublevelCraftItemSO::GetNeedOtherResourceList() c
     throw NotImplementedError(TaggedParametersOwner() + " keeps no other-item needs");
 }
 
-std::vector<std::shared_ptr<NeedInventoryResource>> SublevelCraftItemSO::GetNeedInventoryResourceList() const {
+std::vector<std::shared_ptr<NeedInventoryResource>> SublevelCraftItemSO::GetNeedInventoryResourceList()
+    const {
     throw NotImplementedError(TaggedParametersOwner() + " keeps no inventory needs");
 }
 

@@ -23,14 +23,14 @@ public:
     static constexpr std::string_view TypeName = "SublevelCraftItemSO";
 
     ResourceType craftItemType = ResourceType::none;  // which service this is
-    float purchasePrice = 0;             // money, >= 0
-    float baseProfit = 0;                // money per good before growth
-    float profitMultiplicator = 0;       // read by the profit display
-    float profitMultiplicatorCoef = 0;   // profit growth per sublevel
+    float purchasePrice = 0;                          // money, >= 0
+    float baseProfit = 0;                             // money per good before growth
+    float profitMultiplicator = 0;                    // read by the profit display
+    float profitMultiplicatorCoef = 0;                // profit growth per sublevel
     TaggedParametersList additionalParamsList;
-    float distanceToStop = 1;            // world units
+    float distanceToStop = 1;                 // world units
     CollectablesItemCount sublevelBasePrice;  // resource and amount of sublevel 0
-    float sublevelCoef = 1;              // price factor per sublevel bought
+    float sublevelCoef = 1;                   // price factor per sublevel bought
     std::vector<int> sublevelsCountInLevel;   // sublevels that may be bought at each level index
     std::vector<float> employyersPrices;      // money for the 1st, 2nd, ... hired staff member
     std::string activeIcon;
@@ -40,7 +40,8 @@ public:
     SublevelCraftItemSO() = default;
 
     static void Describe(auto& f) {
-        f("craftItemType", &SublevelCraftItemSO::craftItemType)("purchasePrice", &SublevelCraftItemSO::purchasePrice)(
+        f("craftItemType", &SublevelCraftItemSO::craftItemType)("purchasePrice",
+                                                                &SublevelCraftItemSO::purchasePrice)(
             "baseProfit", &SublevelCraftItemSO::baseProfit)("profitMultiplicator",
                                                             &SublevelCraftItemSO::profitMultiplicator)(
             "profitMultiplicatorCoef", &SublevelCraftItemSO::profitMultiplicatorCoef)(
@@ -49,7 +50,8 @@ public:
                                                                     &SublevelCraftItemSO::sublevelBasePrice)(
             "sublevelCoef", &SublevelCraftItemSO::sublevelCoef)("sublevelsCountInLevel",
                                                                 &SublevelCraftItemSO::sublevelsCountInLevel)(
-            "employyersPrices", &SublevelCraftItemSO::employyersPrices)("activeIcon", &SublevelCraftItemSO::activeIcon)(
+            "employyersPrices", &SublevelCraftItemSO::employyersPrices)("activeIcon",
+                                                                        &SublevelCraftItemSO::activeIcon)(
             "inactiveIcon", &SublevelCraftItemSO::inactiveIcon)("constraintSublevel",
                                                                 &SublevelCraftItemSO::constraintSublevel);
     }
@@ -57,7 +59,9 @@ public:
     // Craft-item data, in slot order.
     ResourceType GetCraftItemType() const override { return craftItemType; }
     // New empty lists: a service's levels are not priced by need lists.
-    std::vector<std::shared_ptr<ICraftItemPrices>> GetIPricesFromNeedResourceList() const override { return {}; }
+    std::vector<std::shared_ptr<ICraftItemPrices>> GetIPricesFromNeedResourceList() const override {
+        return {};
+    }
     std::vector<std::shared_ptr<ICraftItemPrices>> GetIPricesFromNeedInventoryResourceList() const override {
         return {};
     }

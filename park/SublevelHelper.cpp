@@ -19,10 +19,12 @@ CollectablesItemCount SublevelHelper::CalculatePrice(const SublevelCraftItemSO& 
     return {SOData.sublevelBasePrice.resourceType, amount};
 }
 
-int SublevelHelper::GetResultSublevelsForCraftItemLevel(const SublevelCraftItemSO& SOData, int craftItemLevel) {
+int SublevelHelper::GetResultSublevelsForCraftItemLevel(const SublevelCraftItemSO& SOData,
+                                                        int craftItemLevel) {
     int sum = 0;
     const auto& list = SOData.sublevelsCountInLevel;
-    for (int i = 0; i <= craftItemLevel && i < static_cast<int>(list.size()); ++i) sum += list[static_cast<size_t>(i)];
+    for (int i = 0; i <= craftItemLevel && i < static_cast<int>(list.size()); ++i)
+        sum += list[static_cast<size_t>(i)];
     return sum;
 }
 

@@ -17,7 +17,8 @@ class SublevelCraftItemSO;
 class SublevelHelper {
 public:
     // (base type, ceil(base count x sublevelCoef ^ current sublevel)), single precision.
-    static CollectablesItemCount CalculatePrice(const SublevelCraftItemSO& SOData, ICraftItemSublevel& craftItemSublevel);
+    static CollectablesItemCount CalculatePrice(const SublevelCraftItemSO& SOData,
+                                                ICraftItemSublevel& craftItemSublevel);
     // The same for a sublevel given directly (s >= 0).
     static CollectablesItemCount CalculatePrice(const SublevelCraftItemSO& SOData, int sublevel);
     // Sum of sublevelsCountInLevel[0..craftItemLevel]; indices past the list add nothing; a

@@ -1,9 +1,9 @@
 #include "park/SystemsInstaller.h"
 
-#include "park/CharacterFactory.h"
-#include "park/SystemGetter.h"
 #include "foundation/Main.h"
 #include "foundation/SharedObjects.h"
+#include "park/CharacterFactory.h"
+#include "park/SystemGetter.h"
 #include "resources/AbstractSavingManager.h"
 #include "resources/CollectAndCraftFunctions.h"
 

@@ -25,9 +25,11 @@ public:
     engine::Ref<CharacterFactory> characterFactory;
 
     static void Describe(auto& f) {
-        f("main", &SystemsInstaller::main)("collectAndCraftFunctions", &SystemsInstaller::collectAndCraftFunctions)(
-            "savingsManager", &SystemsInstaller::savingsManager)("sharedObjects", &SystemsInstaller::sharedObjects)(
-            "characterFactory", &SystemsInstaller::characterFactory);
+        f("main", &SystemsInstaller::main)("collectAndCraftFunctions",
+                                           &SystemsInstaller::collectAndCraftFunctions)(
+            "savingsManager", &SystemsInstaller::savingsManager)(
+            "sharedObjects", &SystemsInstaller::sharedObjects)("characterFactory",
+                                                               &SystemsInstaller::characterFactory);
     }
 
     void InstallBindings(engine::Container& container) override;

@@ -1,14 +1,15 @@
 #include "world/QueueUnitPlace.h"
 
-#include <glm/geometric.hpp>
-
 #include <algorithm>
+#include <glm/geometric.hpp>
 
 #include "world/AbstractUnit.h"
 
 namespace game {
 
-void QueueUnitPlace::Awake() { SetQueueLenght(queueLength); }
+void QueueUnitPlace::Awake() {
+    SetQueueLenght(queueLength);
+}
 
 bool QueueUnitPlace::CanEnter(AbstractUnit& unit) {
     int index = GetMyQueueIndex(unit);
@@ -28,9 +29,13 @@ float QueueUnitPlace::GetDistance(const AbstractUnit& unit) const {
     return glm::distance(GetTransform().GetPosition(), unit.GetTransform().GetPosition());
 }
 
-bool QueueUnitPlace::IsOccupiedPlace() const { return static_cast<int>(unitsList.size()) >= GetQueueLength(); }
+bool QueueUnitPlace::IsOccupiedPlace() const {
+    return static_cast<int>(unitsList.size()) >= GetQueueLength();
+}
 
-int QueueUnitPlace::GetEmptyPlaces() const { return GetQueueLength() - static_cast<int>(unitsList.size()); }
+int QueueUnitPlace::GetEmptyPlaces() const {
+    return GetQueueLength() - static_cast<int>(unitsList.size());
+}
 
 engine::Transform& QueueUnitPlace::GetTargetPoint(const AbstractUnit& unit) {
     return GetTargetPointByIndex(std::max(0, GetMyQueueIndex(unit)));

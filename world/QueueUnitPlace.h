@@ -27,14 +27,15 @@ class QueueUnitPlace : public MainRefs {
 public:
     static constexpr std::string_view TypeName = "QueueUnitPlace";
 
-    ResourceType type = ResourceType::none;            // the service the place belongs to
-    std::vector<engine::Ref<AbstractUnit>> unitsList;  // entry order
-    int queueLength = 1;                               // units that may proceed at once, >= 0
+    ResourceType type = ResourceType::none;                    // the service the place belongs to
+    std::vector<engine::Ref<AbstractUnit>> unitsList;          // entry order
+    int queueLength = 1;                                       // units that may proceed at once, >= 0
     std::vector<engine::Ref<engine::Transform>> targetPoints;  // front first; may be empty
 
+    // The scene names `type` "resourceType": "type" is the component declaration's own key.
     static void Describe(auto& f) {
-        f("type", &QueueUnitPlace::type)("queueLength", &QueueUnitPlace::queueLength)("targetPoints",
-                                                                                     &QueueUnitPlace::targetPoints);
+        f("resourceType", &QueueUnitPlace::type)("queueLength", &QueueUnitPlace::queueLength)(
+            "targetPoints", &QueueUnitPlace::targetPoints);
     }
 
     void Awake() override;
