@@ -331,6 +331,17 @@ TEST(ServiceStaffFaults, AStaffMemberBoundToNoServiceIsSavedWithAnEmptyServiceID
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
+TEST(ServiceStaff, CollectingTheStaffForASaveDoesNotSearchTheScene) {
+    TempDataDir data;
+    ServiceLevel park;
+    park.Kiosk().CreateEmployyer();
+    park.Manager().SaveData(true);  // the first save may make the registries it reads
+    const uint64_t walks = park.scene->SceneWalkCount();
+    park.Manager().SaveData(true);
+    EXPECT_EQ(park.scene->SceneWalkCount(), walks);
+    EXPECT_EQ(park.Manager().GetSavingData<UnitsSavingData>()->pairs.size(), 1u);
+}
+
 TEST(ServiceStaffFaults, TwoSavedStaffWithOneIDAreBothKeptAndRestored) {
     TempDataDir data;
     {
