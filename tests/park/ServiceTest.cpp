@@ -399,6 +399,8 @@ public:
 
 }  // namespace
 
+// The inventory's observer list also skips and drops observers that are gone, so this pins the
+// service's own removal rather than a failure that could be seen without it.
 TEST(ServiceStaffFaults, AnUnbuiltServiceStopsObservingTheInventoryInItsDestroyStep) {
     TempDataDir data;
     ServiceLevel park;
