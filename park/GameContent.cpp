@@ -3,6 +3,7 @@
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/ComponentRegistry.h"
 #include "foundation/FoundationComponents.h"
+#include "park/ParkComponents.h"
 #include "resources/ResourcesAssets.h"
 #include "resources/ResourcesComponents.h"
 #include "world/WorldComponents.h"
@@ -15,6 +16,8 @@ void RegisterGameContent(engine::ComponentRegistry& components, engine::AssetReg
     RegisterResourcesAssets(assets);
     RegisterResourcesComponents(components);
     RegisterWorldComponents(components);
+    RegisterParkAssets(assets);
+    RegisterParkComponents(components);
 }
 
 }  // namespace game

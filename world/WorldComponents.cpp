@@ -6,11 +6,13 @@
 #include "world/AbstractStorage.h"
 #include "world/AbstractUnit.h"
 #include "world/DebugTools.h"
+#include "world/QueueUnitPlace.h"
 
 namespace game {
 
 void RegisterWorldComponents(engine::ComponentRegistry& registry) {
     registry.Register<DebugTools>("DebugTools");
+    registry.Register<QueueUnitPlace>("QueueUnitPlace");
     // Abstract bases: found by references and type tests; the games register their subclasses.
     registry.RegisterBase<AbstractCraftItem>("AbstractCraftItem");
     registry.RegisterBase<AbstractStorage>("AbstractStorage");
