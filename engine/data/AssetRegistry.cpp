@@ -1,11 +1,17 @@
 #include "engine/data/AssetRegistry.h"
 
+#include "engine/audio/AudioClip.h"
+
 namespace engine {
 
 AssetRegistry& AssetRegistry::Global() {
     static AssetRegistry registry;
+    static const bool engineTypes = (RegisterEngineAssets(registry), true);
+    (void)engineTypes;
     return registry;
 }
+
+void RegisterEngineAssets(AssetRegistry& registry) { registry.Register<AudioClip>(std::string(AudioClip::TypeName)); }
 
 void AssetRegistry::Insert(AssetType type) {
     const auto byName = byName_.find(type.name);
