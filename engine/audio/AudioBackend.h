@@ -33,7 +33,7 @@ public:
     virtual ~AudioBackend() = default;
 
     virtual AudioVoiceId Start(const AudioVoice& voice) = 0;
-    // `time`: game seconds at the stop. An unknown or stopped voice is ignored.
+    // `time`: game seconds at the stop. An unknown (or 0) or stopped voice is ignored, here and below.
     virtual void Stop(AudioVoiceId voice, double time) = 0;
     virtual void SetMute(AudioVoiceId voice, bool mute) = 0;
     virtual void SetVolume(AudioVoiceId voice, float volume) = 0;

@@ -119,6 +119,11 @@ bool AudioSource::EndFinished(AudioSystem& audio, double now) {
     return main_ || !oneShots_.empty();
 }
 
+void AudioSource::ForgetVoices() {
+    if (main_) main_->id = 0;
+    for (Voice& v : oneShots_) v.id = 0;
+}
+
 void AudioSource::OnEnable() {
     AudioSystem& audio = AudioSystem::Of(GetScene().GetEngine());
     const Ref<AudioSource> alive(this);

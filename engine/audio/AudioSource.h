@@ -70,6 +70,8 @@ private:
                      float volumeScale, bool oneShot);
     // Ends the voices whose clips ran out by `now`; true while any is left.
     bool EndFinished(AudioSystem& audio, double now);
+    // The back end changed: the voices' ids name nothing any more (their clocks run on).
+    void ForgetVoices();
 
     float volume_ = 1;
     bool mute_ = false;

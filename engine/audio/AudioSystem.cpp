@@ -14,7 +14,11 @@ AudioSystem::AudioSystem(Engine& engine) : engine_(engine), backend_(std::make_u
 AudioSystem::~AudioSystem() = default;
 
 void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
-    if (backend) backend_ = std::move(backend);
+    if (!backend) return;
+    // The new back end numbers its voices afresh: an old id must never reach one of its voices.
+    for (const Ref<AudioSource>& ref : playing_)
+        if (AudioSource* source = ref.Get()) source->ForgetVoices();
+    backend_ = std::move(backend);
 }
 
 SilentAudioBackend* AudioSystem::Silent() {

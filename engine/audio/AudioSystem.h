@@ -7,8 +7,8 @@
 // made later.
 //
 // Costs: a frame costs the sources playing now, never the scene. Limits: main thread only; set
-// the back end before anything plays (voices of the old one end with it, unheard by their
-// sources, which go on as if playing until their clips run out).
+// the back end before anything plays (voices of the old one end with it; their sources go on as
+// if playing until their clips run out, and never reach the new one's voices).
 
 #include <functional>
 #include <memory>

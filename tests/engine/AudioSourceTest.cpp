@@ -266,3 +266,17 @@ TEST(SilentAudioBackend, KeepsTheLastVoicesOnly) {
     silent.SetMute(silent.Plays().back().id, true);
     EXPECT_FALSE(silent.Plays().back().mutedNow) << "a stopped voice keeps its mute";
 }
+
+TEST_F(AudioSourceTest, ANewBackEndNeverHearsTheOldOnesVoices) {
+    ASSERT_TRUE(speaker->isPlaying());
+    AudioSystem::Of(engine).SetBackend(std::make_unique<SilentAudioBackend>());
+    SilentAudioBackend* fresh = AudioSystem::Of(engine).Silent();
+    ASSERT_NE(fresh, silent);
+    bell->Play();  // the fresh back end's first voice: the same number the speaker's had
+    speaker->SetMute(true);
+    speaker->Stop();
+    ASSERT_EQ(fresh->Plays().size(), 1u);
+    EXPECT_EQ(fresh->Plays()[0].source, "Bell");
+    EXPECT_TRUE(fresh->Plays()[0].IsPlaying()) << "the speaker's stop reached no voice of the new back end";
+    EXPECT_FALSE(fresh->Plays()[0].mutedNow);
+}
