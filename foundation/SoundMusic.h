@@ -19,6 +19,7 @@
 // playlist listener, the routine and the source hook end with this component.
 
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 

@@ -5,9 +5,10 @@
 namespace engine {
 
 AssetRegistry& AssetRegistry::Global() {
-    static AssetRegistry registry;
-    static const bool engineTypes = (RegisterEngineAssets(registry), true);
-    (void)engineTypes;
+    struct EngineRegistry : AssetRegistry {
+        EngineRegistry() { RegisterEngineAssets(*this); }
+    };
+    static EngineRegistry registry;
     return registry;
 }
 
