@@ -95,7 +95,11 @@ TEST_F(SoundMusicTest, ThePlaylistPlaysInTurnOnANonLoopingSource) {
     Load();
     RunFor(0.4);
     EXPECT_EQ(ClipsOf("MainTheme"), Names{}) << "the music switch waits 0.5 s";
-    RunFor(1.6);  // 2 s in: 0.3 + 0.5 + 0.2 + 0.3 s of playlist after the wait, and the next begun
+    const uint64_t walks = level->SceneWalkCount();
+    RunFor(1.6);
+    EXPECT_EQ(level->SceneWalkCount(), walks)
+        << "the playlist's frames never search the scene";  // 2 s in: 0.3 + 0.5 + 0.2 + 0.3 s of playlist
+                                                            // after the wait, and the next begun
     const std::vector<AudioPlayRecord> plays = silent->PlaysOf("MainTheme");
     ASSERT_EQ(ClipsOf("MainTheme"), (Names{"theme0", "theme1", "theme2", "theme0", "theme1"}));
     EXPECT_NEAR(plays[0].startTime, 0.52, 1e-6) << "0.5 s after the start step of the first frame";
