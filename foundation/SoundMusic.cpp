@@ -17,7 +17,7 @@ void SoundMusic::Awake() {
     // covered by SetSoundEnable at start).
     sourceHook_ =
         engine::AudioSystem::Of(GetScene().GetEngine()).AddSourceEnabledHook([this](engine::AudioSource& s) {
-            if (s.GetName() != MainThemeName && SoundsMuted()) s.SetMute(true);
+            OnSourceEnabled(s);
         });
     ReportReadyToInitializer();
 }
@@ -103,7 +103,7 @@ void SoundMusic::PlayStopLoopSound(SoundType type, bool play, engine::Object* ow
         source->clip = entry->audioClip;
         source->SetVolume(entry->volume);
         source->loop = true;
-        source->SetMute(SoundsMuted());
+        SetSoundMute(*source, SoundsMuted());
         source->Play();
         loopSoundPair.emplace(key, source);
         return;
@@ -138,7 +138,7 @@ void SoundMusic::PlayLoopAudioSource(SoundType type, engine::AudioSource* source
     source->clip = entry->audioClip;
     source->SetVolume(entry->volume);
     source->loop = true;
-    if (source->GetName() != MainThemeName && SoundsMuted()) source->SetMute(true);
+    if (source->GetName() != MainThemeName && SoundsMuted()) SetSoundMute(*source, true);
     source->Play();
 }
 
@@ -171,9 +171,26 @@ std::vector<engine::AudioSource*> SoundMusic::SoundSources() const {
     return out;
 }
 
+void SoundMusic::SetSoundMute(engine::AudioSource& source, bool mute) {
+    source.SetMute(mute);
+    if (mute)
+        mutedBySwitch_.emplace(&source);
+    else
+        mutedBySwitch_.erase(engine::Ref<engine::AudioSource>(&source));
+}
+
+void SoundMusic::OnSourceEnabled(engine::AudioSource& source) {
+    if (source.GetName() == MainThemeName) return;
+    if (SoundsMuted())
+        SetSoundMute(source, true);
+    else if (mutedBySwitch_.contains(engine::Ref<engine::AudioSource>(&source)))
+        SetSoundMute(source, false);
+}
+
 void SoundMusic::SetSoundEnable(bool b) {
     soundOn_ = b;
-    for (engine::AudioSource* source : SoundSources()) source->SetMute(!b);
+    std::erase_if(mutedBySwitch_, [](const engine::Ref<engine::AudioSource>& r) { return !r; });
+    for (engine::AudioSource* source : SoundSources()) SetSoundMute(*source, !b);
 }
 
 void SoundMusic::SetMusicEnable(bool b) {
@@ -193,7 +210,8 @@ engine::Routine SoundMusic::MusicRoutine(bool b) {
 void SoundMusic::TemporaryMuteSound(bool b) {
     if (!soundOn_) return;
     temporarySoundMute_ = b;
-    for (engine::AudioSource* source : SoundSources()) source->SetMute(b);
+    std::erase_if(mutedBySwitch_, [](const engine::Ref<engine::AudioSource>& r) { return !r; });
+    for (engine::AudioSource* source : SoundSources()) SetSoundMute(*source, b);
 }
 
 void SoundMusic::TemporaryMuteMusic(bool b) {

@@ -9,7 +9,8 @@
 // The switches: sound off mutes every enabled audio source but "MainTheme"; music off mutes
 // "MainTheme" only, 0.5 s after it is asked (and not while the music is muted for a while).
 // Sources enabled later, and loops started later, take the current setting (and a temporary
-// sound mute under way).
+// sound mute under way): a source muted by the switch while it was disabled is unmuted when it
+// comes back with sound on.
 //
 // Loops are kept by the owner's handle, never its address: a loop whose owner is destroyed
 // without stopping it stops in the owner's destroy step, and its object goes at the next physics
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
@@ -99,6 +101,10 @@ private:
     std::vector<engine::AudioSource*> SoundSources() const;
     // The mute a sound source takes now.
     bool SoundsMuted() const { return !soundOn_ || temporarySoundMute_; }
+    // Sets a sound source's mute for the switches, and remembers whom they muted.
+    void SetSoundMute(engine::AudioSource& source, bool mute);
+    // A source being enabled takes the current setting.
+    void OnSourceEnabled(engine::AudioSource& source);
     const LoopSoundTypeClip* FindLoopClip(SoundType type) const;
     static void OnObjectDestroyed(engine::Handle handle);
     void OwnerGone(engine::Handle handle);
@@ -110,6 +116,9 @@ private:
     std::shared_ptr<engine::AudioSystem::SourceEnabledHook> sourceHook_;
     std::vector<engine::Ref<engine::AudioSource>>
         orphanLoops_;  // loops whose owner went: destroyed next step
+    // Sources the switches muted (dead ones dropped at each switch): unmuted when enabled with
+    // sound on again, whereas a mute of their own is left alone.
+    std::unordered_set<engine::Ref<engine::AudioSource>> mutedBySwitch_;
 };
 
 }  // namespace game

@@ -394,4 +394,17 @@ TEST_F(SoundMusicTest, SourcesAndLoopsStartedLaterTakeTheCurrentSetting) {
     sound->TemporaryMuteSound(false);
     EXPECT_FALSE(late->GetMute());
     EXPECT_FALSE(level->CreateGameObject("Later")->AddComponent<AudioSource>()->GetMute());
+
+    // Away while the switch changes back: it comes back with the current setting, and a mute of
+    // a source's own stays.
+    auto* own = level->CreateGameObject("Own")->AddComponent<AudioSource>();
+    own->SetEnabled(false);
+    own->SetMute(true);
+    sound->SetSoundEnable(false);
+    late->SetEnabled(false);
+    sound->SetSoundEnable(true);
+    late->SetEnabled(true);
+    own->SetEnabled(true);
+    EXPECT_FALSE(late->GetMute()) << "muted by the switch while away";
+    EXPECT_TRUE(own->GetMute()) << "its own mute";
 }
