@@ -10,6 +10,8 @@
 #include "foundation/ProgressBarUI.h"
 #include "foundation/SceneLoader.h"
 #include "foundation/SharedObjects.h"
+#include "foundation/SoundHelper.h"
+#include "foundation/SoundMusic.h"
 
 namespace game {
 
@@ -24,6 +26,8 @@ void RegisterFoundationComponents(engine::ComponentRegistry& registry) {
     registry.Register<PoolableGameObjectProvider>("PoolableGameObjectProvider");
     registry.Register<IDHelper>("IDHelper");
     registry.Register<IDManager>("IDManager");
+    registry.Register<SoundMusic>("SoundMusic");
+    registry.Register<SoundHelper>("SoundHelper");
 }
 
 }  // namespace game

@@ -1,11 +1,18 @@
 #include "engine/data/AssetRegistry.h"
 
+#include "engine/audio/AudioClip.h"
+
 namespace engine {
 
 AssetRegistry& AssetRegistry::Global() {
-    static AssetRegistry registry;
+    struct EngineRegistry : AssetRegistry {
+        EngineRegistry() { RegisterEngineAssets(*this); }
+    };
+    static EngineRegistry registry;
     return registry;
 }
+
+void RegisterEngineAssets(AssetRegistry& registry) { registry.Register<AudioClip>(std::string(AudioClip::TypeName)); }
 
 void AssetRegistry::Insert(AssetType type) {
     const auto byName = byName_.find(type.name);

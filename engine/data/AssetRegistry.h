@@ -45,7 +45,7 @@ public:
     AssetRegistry(const AssetRegistry&) = delete;
     AssetRegistry& operator=(const AssetRegistry&) = delete;
 
-    // The process-wide registry (empty until the game registers its types).
+    // The process-wide registry, with the engine's own asset types registered.
     static AssetRegistry& Global();
 
     // A type described by its static Describe(Fields<T>&) (no Describe: no fields).
@@ -85,5 +85,8 @@ void AssetRegistry::Register(std::string name) {
     };
     Insert(std::move(type));
 }
+
+// Registers the engine's own asset types: AudioClip.
+void RegisterEngineAssets(AssetRegistry& registry);
 
 }  // namespace engine

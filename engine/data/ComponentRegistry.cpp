@@ -1,5 +1,6 @@
 #include "engine/data/ComponentRegistry.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/scene/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Installer.h"
@@ -124,6 +125,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
         f("text", &Text::text)("fontSize", &Text::fontSize)("color", &Text::color);
     });
     registry.RegisterBase<Installer>("Installer");
+    registry.Register<AudioSource>("AudioSource");
 }
 
 }  // namespace engine

@@ -101,7 +101,7 @@ private:
 };
 
 // Registers the engine's own components: Collider (base), BoxCollider, SphereCollider, Rigidbody,
-// NavMeshSurface, Camera, the camera gestures, Image, Text and Installer (base).
+// NavMeshSurface, Camera, the camera gestures, Image, Text, Installer (base) and AudioSource.
 void RegisterEngineComponents(ComponentRegistry& registry);
 
 // ---- templates -----------------------------------------------------------------------------------
