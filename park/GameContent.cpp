@@ -3,6 +3,8 @@
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/ComponentRegistry.h"
 #include "foundation/FoundationComponents.h"
+#include "park/BusinessImprovementManager.h"
+#include "park/SavingManager.h"
 #include "resources/ResourcesAssets.h"
 #include "resources/ResourcesComponents.h"
 #include "world/WorldComponents.h"
@@ -15,6 +17,8 @@ void RegisterGameContent(engine::ComponentRegistry& components, engine::AssetReg
     RegisterResourcesAssets(assets);
     RegisterResourcesComponents(components);
     RegisterWorldComponents(components);
+    components.Register<SavingManager>("SavingManager");
+    components.Register<BusinessImprovementManager>("BusinessImprovementManager");
 }
 
 }  // namespace game
