@@ -212,6 +212,12 @@ void AbstractCraftItem::ChangeAssemblingTime(float time) { craftTimer.StartTimer
 void AbstractCraftItem::IncreaseAssemblingCount() { craftTimer.count += 1; }
 
 void AbstractCraftItem::AssemblingComplete() {
+    // A completion made directly (not by the timer) ends the assembly under way, or the timer
+    // would complete it a second time. The timer's listener stays for the next assembly.
+    if (craftTimer.isTimerActive()) {
+        craftTimer.CancelTimer();
+        craftTimer.timerCounter = 0;
+    }
     ImproveLevel();
     isInImproveProgress = false;
     ClearInventoryRequaredResources();

@@ -12,7 +12,8 @@
 // list and in-progress flag, and an assembly that was under way resumes for its remaining
 // seconds. Then the level child is shown and AssemblingComplete becomes the timer's one listener.
 //
-// Completion order (AssemblingComplete): ImproveLevel, isInImproveProgress = false,
+// Completion order (AssemblingComplete): the running craft timer stopped (a direct completion
+// ends the assembly under way, so the timer cannot complete it again), ImproveLevel, isInImproveProgress = false,
 // ClearInventoryRequaredResources (prices of the new level), OnAssemblingCompleteProcedure,
 // OnAssemblingComplete, OnAssemblingCompleteSendItem, OnAssemblingCompleteUnsubscribe,
 // AssemblingCompleteEvnt.
