@@ -211,7 +211,8 @@ void AbstractSavingManager::ReturnResourcesFromBackpackes(const std::vector<Coll
     // The planner knows the level's storages; without it there is none to return anything to.
     CollectAndCraftFunctions* planner = GetRef<CollectAndCraftFunctions>();
     if (!planner) return;
-    for (const CollectablesItemCount& entry : list) planner->ReturnResourceToStorages(entry.resourceType, entry.count);
+    for (const CollectablesItemCount& entry : list)
+        planner->ReturnResourceToStorages(entry.resourceType, entry.count);
 }
 
 void AbstractSavingManager::OnApplicationFocus(bool hasFocus) {

@@ -13,8 +13,9 @@
 // seconds. Then the level child is shown and AssemblingComplete becomes the timer's one listener.
 //
 // Completion order (AssemblingComplete): the running craft timer stopped (a direct completion
-// ends the assembly under way, so the timer cannot complete it again), ImproveLevel, isInImproveProgress = false,
-// ClearInventoryRequaredResources (prices of the new level), OnAssemblingCompleteProcedure,
+// ends the assembly under way, so the timer cannot complete it again), ImproveLevel,
+// isInImproveProgress = false, ClearInventoryRequaredResources (prices of the new level),
+// OnAssemblingCompleteProcedure,
 // OnAssemblingComplete, OnAssemblingCompleteSendItem, OnAssemblingCompleteUnsubscribe,
 // AssemblingCompleteEvnt.
 //

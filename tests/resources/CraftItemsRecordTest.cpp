@@ -127,7 +127,8 @@ TEST(CraftItemsRecordSaving, ADeliveryAfterTheItemWasCollectedReachesTheNextWrit
     g.Kiosk()->AssemblingComplete();  // the planner's OnItemCrafted: the record is written now
     EXPECT_EQ(SavedEntry("StorageB")["collectedList"], json::parse(R"([{"resourceType": 5, "count": 4.0}])"))
         << "the delivery after the entry was made";
-    EXPECT_EQ(record->pairs.at("StorageB").collectedList, (Counts{{Tool, 4}})) << "and the entry reads it too";
+    EXPECT_EQ(record->pairs.at("StorageB").collectedList, (Counts{{Tool, 4}}))
+        << "and the entry reads it too";
 
     // A snapshot is written the same way; an item that is gone keeps the list it had last.
     storage->ReceiveResource(Tool, 2, false);

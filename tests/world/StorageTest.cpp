@@ -129,8 +129,8 @@ TEST(StorageReservations, ATakerIsNeverOfferedMoreThanTheStock) {
         s.A->ReserveResource(Tool, c.reserved, StorageReserveType::take, &s.kiosk);
         if (c.taken > 0) s.A->TakeStorageResource(Tool, c.taken);
         EXPECT_EQ(s.A->HowMuchResourcesCanBeGiven(Tool, &s.kiosk), c.offered) << c.what;
-        EXPECT_EQ(s.level.planner->HaveStoragesThisResource(Tool, c.offered + 1, s.level.Get<TestCraftItem>("Kiosk")),
-                  false)
+        TestCraftItem* kiosk = s.level.Get<TestCraftItem>("Kiosk");
+        EXPECT_FALSE(s.level.planner->HaveStoragesThisResource(Tool, c.offered + 1, kiosk))
             << c.what << ": the planner counts no more than is there";
     }
 }
@@ -244,7 +244,8 @@ TEST(StorageReturns, CarriedResourcesGoBackToTheStoragesThatKeepThemInListOrder)
         {"15 tools into 8, 0, 0 of 10 each", {{Tool, 15}}, {8, 0, 0}, {10, 10, 3}, 0},
         {"more than all the free space: the rest is dropped", {{Tool, 40}}, {8, 0, 0}, {10, 10, 10}, 0},
         {"only C keeps Capacity; each entry in turn", {{Capacity, 5}, {Tool, 1}}, {0, 0, 0}, {1, 0, 0}, 2},
-        {"a type no storage keeps is passed over", {{ResourceType::Money, 3}, {Tool, 2}}, {0, 0, 0}, {2, 0, 0}, 0},
+        {"a type no storage keeps is passed over",
+         {{ResourceType::Money, 3}, {Tool, 2}}, {0, 0, 0}, {2, 0, 0}, 0},
         {"nothing returned: nothing changes", {{Tool, 0}}, {8, 0, 0}, {8, 0, 0}, 0},
     };
     for (const Case& c : cases) {
@@ -261,7 +262,8 @@ TEST(StorageReturns, CarriedResourcesGoBackToTheStoragesThatKeepThemInListOrder)
         for (TestStorage* storage : storages) tools.push_back(storage->GetAlreadyCollectedResource(Tool));
         EXPECT_EQ(tools, c.toolsAfter) << c.what;
         EXPECT_EQ(s.C->GetAlreadyCollectedResource(Capacity), c.capacityInC) << c.what;
-        EXPECT_FALSE(published.empty() && c.toolsAfter != c.stockBefore) << c.what << ": the storages announced it";
+        EXPECT_FALSE(published.empty() && c.toolsAfter != c.stockBefore)
+            << c.what << ": the storages announced it";
         EXPECT_EQ(s.log.Count(LogLevel::Error), 0u) << c.what;
     }
 }
