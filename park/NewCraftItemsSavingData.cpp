@@ -6,6 +6,11 @@
 
 namespace game {
 
+NewCraftItemsSavingData::~NewCraftItemsSavingData() {
+    // Its listener goes with it: the planner may outlive the record.
+    if (CollectAndCraftFunctions* planner = followedPlanner.Get()) planner->OnItemCrafted.Remove(craftedListener);
+}
+
 void NewCraftItemsSavingData::LoadData() {
     CollectAndCraftFunctions* planner = CollectAndCraftFunctions::shared.Get();
     if (!planner) return;                          // nothing crafts in a level without a planner

@@ -46,6 +46,8 @@ public:
 
     static void Describe(auto& f) { f("pairs", &NewCraftItemsSavingData::pairs); }
 
+    ~NewCraftItemsSavingData() override;
+
     // Subscribes SaveCraftItemState to the planner's OnItemCrafted; nothing more when already
     // subscribed to that planner; nothing without a planner.
     void LoadData() override;

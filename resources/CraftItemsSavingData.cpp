@@ -5,6 +5,11 @@
 
 namespace game {
 
+CraftItemsSavingData::~CraftItemsSavingData() {
+    // Its listener goes with it: the planner may outlive the record.
+    if (CollectAndCraftFunctions* planner = followedPlanner.Get()) planner->OnItemCrafted.Remove(craftedListener);
+}
+
 void CraftItemsSavingData::LoadData() {
     CollectAndCraftFunctions* planner = CollectAndCraftFunctions::shared.Get();
     if (!planner) return;  // nothing crafts in a level without a planner

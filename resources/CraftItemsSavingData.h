@@ -54,6 +54,8 @@ public:
 
     static void Describe(auto& f) { f("pairs", &CraftItemsSavingData::pairs); }
 
+    ~CraftItemsSavingData() override;
+
     // Subscribes SaveCraftItemState to the planner's OnItemCrafted; nothing more when already
     // subscribed to that planner; nothing without a planner.
     void LoadData() override;

@@ -278,6 +278,33 @@ TEST(ParkSavingFocus, AFinishedLevelIsWrittenAtOnceThroughTheParkRecord) {
               json::parse(R"({"level": 1, "sublevel": 1, "id": "IceCreamKiosk", "name": "IceCreamKiosk"})"));
 }
 
+TEST(ParkSavingFocus, AnItemOfTheBaseStartStepAssemblesOnItsTimerUnderTheParkRecord) {
+    // The record under CraftItems is not the framework's: the start step still shows the level
+    // and makes the timer complete assemblies.
+    Park p;
+    p.StartSaved();
+    p.Run(0.02);
+    auto* shed = p.World<ParkTestItem>("ToolShed");
+    EXPECT_TRUE(p.engine.GetActiveScene()->FindByPath("World/ToolShed/Level 1")->ActiveSelf());
+    shed->StartAssembling(0.1f, 1);
+    p.Run(0.1);
+    EXPECT_EQ(shed->level, 2);
+    EXPECT_EQ(ReadSaveFile(SaveFiles::DefaultFile)["NewCraftItemsSavingData"]["pairs"][0]["Value"]["level"],
+              2);
+}
+
+TEST(ParkCraftItemsRecord, ARecordThatGoesTakesItsPlannerListenerWithIt) {
+    Park p;
+    p.StartSaved();
+    auto* planner = p.engine.GetActiveScene()->FindObjectOfType<CollectAndCraftFunctions>();
+    EXPECT_EQ(planner->OnItemCrafted.Count(), 1u) << "the manager's record";
+    auto other = std::make_shared<NewCraftItemsSavingData>();
+    other->LoadData();
+    EXPECT_EQ(planner->OnItemCrafted.Count(), 2u);
+    other.reset();
+    EXPECT_EQ(planner->OnItemCrafted.Count(), 1u);
+}
+
 // ---- starts ------------------------------------------------------------------------------------
 
 TEST(ParkSavingStart, ANewParkSavesEveryRecordOnceLoadedAndTheNextStartLoadsIt) {
