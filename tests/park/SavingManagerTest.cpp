@@ -176,7 +176,9 @@ TEST(ParkSavingRecords, ResettingClearsEveryRecordAndTurnsSavingOff) {
     p.Record<TutorialSavingData>()->isTutorialComplete = true;
     p.Record<BusinessImprovementSavingData>()->values = {{"FastCups", true}};
     p.Record<QuestsSavingData>()->ChangeQuestState("quest_0001_Main", QuestProgressType::completed, false);
+    p.Record<NewCraftItemsSavingData>()->AddDataToPair(*p.World<ParkTestItem>("ToolShed"));
     m.ResetSavingData();
+    EXPECT_TRUE(p.Record<NewCraftItemsSavingData>()->pairs.empty());
     EXPECT_TRUE(p.Record<InventorySavingData>()->IsDataEmpty());
     EXPECT_FALSE(p.Record<TutorialSavingData>()->isTutorialComplete) << "the tutorial record resets";
     EXPECT_TRUE(p.Record<BusinessImprovementSavingData>()->values.empty())
@@ -291,6 +293,33 @@ TEST(ParkSavingFocus, AnItemOfTheBaseStartStepAssemblesOnItsTimerUnderTheParkRec
     EXPECT_EQ(shed->level, 2);
     EXPECT_EQ(ReadSaveFile(SaveFiles::DefaultFile)["NewCraftItemsSavingData"]["pairs"][0]["Value"]["level"],
               2);
+}
+
+TEST(ParkCraftItemsRecord, ASaveTakesEveryItemOfThePlannerUnlessSavingIsOff) {
+    Park p;
+    SavingManager& m = p.StartSaved();
+    p.Run(0.02);
+    auto record = p.Record<NewCraftItemsSavingData>();
+    p.World<ParkTestSublevelItem>("IceCreamKiosk")->sublevel = 4;
+    m.dontSave = true;
+    record->SaveData(true, true);
+    EXPECT_TRUE(record->pairs.empty()) << "saving off: not even collected";
+    m.dontSave = false;
+    record->SaveData(true, false);
+    ASSERT_EQ(record->pairs.size(), 2u);
+    EXPECT_EQ(record->pairs.at("IceCreamKiosk"),
+              (NewCraftItemsSavingData::CraftItemData{0, 4, "IceCreamKiosk", "IceCreamKiosk"}));
+    EXPECT_EQ(record->pairs.at("ToolShed"),
+              (NewCraftItemsSavingData::CraftItemData{1, 0, "ToolShed", "ToolShed"}))
+        << "an item without sublevels saves sublevel 0";
+    EXPECT_FALSE(ReadSaveFile(SaveFiles::DefaultFile).contains("NewCraftItemsSavingData"))
+        << "collected, not written";
+
+    auto* shed = p.World<ParkTestItem>("ToolShed");
+    record->pairs.erase("ToolShed");
+    shed->level = 3;
+    EXPECT_EQ(record->GetCraftItemState(*shed), std::nullopt) << "an item that is not stored";
+    EXPECT_EQ(shed->level, 3) << "keeps its own level";
 }
 
 TEST(ParkCraftItemsRecord, ARecordThatGoesTakesItsPlannerListenerWithIt) {
@@ -431,4 +460,33 @@ TEST(ParkSavingSteps, TheStartStepRequeuesTheItemsInProgressAndThePhysicsStepAdv
     EXPECT_TRUE(kiosk->isInImproveProgress);
     p.Run(0.1);
     EXPECT_EQ(ticks, 1) << "the playtime timer runs on the physics steps";
+}
+
+// ---- the default content -------------------------------------------------------------------------
+
+TEST(ParkSavingContent, TheParkLevelStartsItsSavingManagerAndItsSaveComesBack) {
+    TempDataDir data;
+    EngineSettings settings;
+    settings.contentDir = PARK_CONTENT_DIR;
+    LogCapture log;
+    RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global());
+    for (int run = 0; run < 2; ++run) {
+        Engine engine(settings);
+        SaveFiles::ClearCache();
+        ASSERT_TRUE(SceneManager::LoadScene("Park"));
+        auto* manager = engine.GetActiveScene()->FindObjectOfType<SavingManager>();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_TRUE(manager->isSavingDataLoadComplete) << "run " << run << ": the gate started it";
+        if (run == 0) manager->GetSavingData<InventorySavingData>()->AddInventory(Money, {Money, 12});
+        RunFor(engine, 1);
+        if (run == 0) engine.SendApplicationQuit();
+        if (run == 1) {
+            EXPECT_EQ(manager->GetSavingData<InventorySavingData>()->GetInventoryCount(Money, Money), 12)
+                << "the quit's save came back";
+        }
+    }
+    EXPECT_FALSE(
+        log.Has(LogLevel::Warning, "Main: the level has no saving manager; nothing is loaded or saved"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u)
+        << (log.Messages(LogLevel::Error).empty() ? "" : log.Messages(LogLevel::Error)[0]);
 }
