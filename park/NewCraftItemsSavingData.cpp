@@ -6,11 +6,17 @@
 
 namespace game {
 
+NewCraftItemsSavingData::~NewCraftItemsSavingData() {
+    // Its listener goes with it: the planner may outlive the record.
+    if (CollectAndCraftFunctions* planner = followedPlanner.Get()) planner->OnItemCrafted.Remove(craftedListener);
+}
+
 void NewCraftItemsSavingData::LoadData() {
     CollectAndCraftFunctions* planner = CollectAndCraftFunctions::shared.Get();
-    if (!planner) return;  // nothing crafts in a level without a planner
+    if (!planner) return;                          // nothing crafts in a level without a planner
     if (followedPlanner.Get() == planner) return;  // loading again must not save every craft twice
-    if (CollectAndCraftFunctions* previous = followedPlanner.Get()) previous->OnItemCrafted.Remove(craftedListener);
+    if (CollectAndCraftFunctions* previous = followedPlanner.Get())
+        previous->OnItemCrafted.Remove(craftedListener);
     std::weak_ptr<AbstractSavingData> weak = weak_from_this();
     craftedListener = planner->OnItemCrafted.Add([weak](AbstractCraftItem* item) {
         auto self = std::static_pointer_cast<NewCraftItemsSavingData>(weak.lock());
@@ -32,7 +38,8 @@ void NewCraftItemsSavingData::AddDataToPair(AbstractCraftItem& craftItem) {
     CraftItemData data;
     data.id = craftItem.GetID();
     data.level = craftItem.level;
-    if (auto* sublevels = dynamic_cast<ICraftItemSublevel*>(&craftItem)) data.sublevel = sublevels->GetSublevel();
+    if (auto* sublevels = dynamic_cast<ICraftItemSublevel*>(&craftItem))
+        data.sublevel = sublevels->GetSublevel();
     data.name = craftItem.GetName();
     pairs.insert_or_assign(data.id, std::move(data));
 }
@@ -48,7 +55,8 @@ std::optional<NewCraftItemsSavingData::CraftItemData> NewCraftItemsSavingData::G
     if (it == pairs.end()) return std::nullopt;
     const CraftItemData& data = it->second;
     craftItem.level = data.level;
-    if (auto* sublevels = dynamic_cast<ICraftItemSublevel*>(&craftItem)) sublevels->SetSublevel(data.sublevel);
+    if (auto* sublevels = dynamic_cast<ICraftItemSublevel*>(&craftItem))
+        sublevels->SetSublevel(data.sublevel);
     return data;
 }
 

@@ -5,7 +5,8 @@
 // It follows the planner like the framework's craft-item record: LoadData subscribes
 // SaveCraftItemState to the planner's OnItemCrafted (once per planner), so every finished level
 // is written at once. It restores nothing by itself: each service asks for its state in its start
-// step (GetCraftItemState).
+// step (GetCraftItemState), and items that keep the craft-item base's start step are given theirs
+// there (ICraftItemStateRecord).
 
 #include <optional>
 #include <string>
@@ -15,13 +16,15 @@
 #include "foundation/Action.h"
 #include "resources/AbstractSavingData.h"
 #include "resources/SaveForm.h"
+#include "world/ICraftItemStateRecord.h"
 
 namespace game {
 
 class AbstractCraftItem;
 class CollectAndCraftFunctions;
 
-class NewCraftItemsSavingData : public DescribedSavingData<NewCraftItemsSavingData> {
+class NewCraftItemsSavingData : public DescribedSavingData<NewCraftItemsSavingData>,
+                                public ICraftItemStateRecord {
 public:
     static constexpr std::string_view TypeName = "NewCraftItemsSavingData";
 
@@ -43,6 +46,8 @@ public:
 
     static void Describe(auto& f) { f("pairs", &NewCraftItemsSavingData::pairs); }
 
+    ~NewCraftItemsSavingData() override;
+
     // Subscribes SaveCraftItemState to the planner's OnItemCrafted; nothing more when already
     // subscribed to that planner; nothing without a planner.
     void LoadData() override;
@@ -57,6 +62,10 @@ public:
     // None when the item's ID is not stored; else sets the item's level and, when it has
     // sublevels, its sublevel to the stored ones, and answers the entry.
     std::optional<CraftItemData> GetCraftItemState(AbstractCraftItem& craftItem) const;
+    // GetCraftItemState for the craft-item base's start step (items without a start of their own).
+    bool RestoreCraftItemState(AbstractCraftItem& craftItem) override {
+        return GetCraftItemState(craftItem).has_value();
+    }
     bool IsDataEmpty() override { return pairs.empty(); }
     void ResetData(bool /*flag*/) override { pairs.clear(); }
 

@@ -3,10 +3,12 @@
 #include "engine/data/AssetRegistry.h"
 #include "engine/data/ComponentRegistry.h"
 #include "park/AbstractStartServiceHandle.h"
+#include "park/BusinessImprovementManager.h"
 #include "park/CharacterFactory.h"
 #include "park/Employyer.h"
 #include "park/GoodsManager.h"
 #include "park/ServiceCraftItem.h"
+#include "park/SavingManager.h"
 #include "park/ServiceRefsProvider.h"
 #include "park/SublevelCraftItemSO.h"
 #include "park/SystemGetter.h"
@@ -25,6 +27,8 @@ void RegisterParkComponents(engine::ComponentRegistry& registry) {
     registry.RegisterBase<SimpleSublevelCraftItem>("SimpleSublevelCraftItem");
     registry.Register<ServiceCraftItem>("ServiceCraftItem");
     registry.Register<Employyer>("Employyer");
+    registry.Register<SavingManager>("SavingManager");
+    registry.Register<BusinessImprovementManager>("BusinessImprovementManager");
 }
 
 void RegisterParkAssets(engine::AssetRegistry& registry) {

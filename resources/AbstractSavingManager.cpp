@@ -10,6 +10,7 @@
 #include "engine/data/SaveFiles.h"
 #include "engine/scene/SceneManager.h"
 #include "foundation/Main.h"
+#include "resources/CollectAndCraftFunctions.h"
 #include "resources/ResourceProducersSavingData.h"
 
 namespace game {
@@ -206,9 +207,12 @@ void AbstractSavingManager::SaveDataToPath(const std::string& key) {
     engine::SaveFiles::Save(SceneIndexKey, sceneIndex, SnapshotFileOf(key));
 }
 
-void AbstractSavingManager::ReturnResourcesFromBackpackes(const std::vector<CollectablesItemCount>& /*list*/) {
-    // Each entry walks the storages that can keep its type (the planner's storage query); with no
-    // storages in the level none can keep anything, so every entry is dropped.
+void AbstractSavingManager::ReturnResourcesFromBackpackes(const std::vector<CollectablesItemCount>& list) {
+    // The planner knows the level's storages; without it there is none to return anything to.
+    CollectAndCraftFunctions* planner = GetRef<CollectAndCraftFunctions>();
+    if (!planner) return;
+    for (const CollectablesItemCount& entry : list)
+        planner->ReturnResourceToStorages(entry.resourceType, entry.count);
 }
 
 void AbstractSavingManager::OnApplicationFocus(bool hasFocus) {

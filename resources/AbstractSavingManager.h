@@ -133,8 +133,9 @@ public:
     virtual bool SaveAllData();
     // Every record and "sceneIndex" into the snapshot `key`; refused whole for an unusable key.
     virtual void SaveDataToPath(const std::string& key);
-    // Gives carried resources back to the storages that can keep them. Storages arrive with the
-    // world objects; until then no storage can keep any type, so nothing is returned.
+    // Gives carried resources back to the storages that can keep them: each entry, in order,
+    // walks the planner's storages that keep its type, in list order, each taking up to its free
+    // space. What no storage can take is dropped (so is everything in a level without a planner).
     virtual void ReturnResourcesFromBackpackes(const std::vector<CollectablesItemCount>& list);
     // Focus step (base): on focus loss writes the pending deferred saves; the game's override saves.
     void OnApplicationFocus(bool hasFocus) override;

@@ -426,4 +426,21 @@ engine::Transform* CollectAndCraftFunctions::CanICollectAnything() {
     return collectDatas.empty() ? nullptr : collectDatas.begin()->first.Get();
 }
 
+float CollectAndCraftFunctions::ReturnResourceToStorages(ResourceType type, float count) {
+    const auto storages = GetStoragesWithThisResource(type);
+    if (!storages) return 0.0f;  // no storage keeps it
+    float remaining = count;
+    for (const engine::Ref<AbstractStorage>& ref : *storages) {
+        AbstractStorage* storage = ref.Get();
+        if (!storage) continue;
+        const float space = std::max(storage->GetStorageFreeSpace(type, StorageReserveType::none), 0.0f);
+        const float amount = std::clamp(remaining, 0.0f, space);
+        // Not a delivery a collector announced: nobody's carried amount shrinks.
+        storage->ReceiveResource(type, amount, false);
+        remaining -= amount;
+        if (Approximately(remaining, 0.0f)) break;
+    }
+    return count - remaining;
+}
+
 }  // namespace game

@@ -162,6 +162,10 @@ public:
     void ReturnResourcesToCollect(engine::Transform* target, const CollectablesItemCount& collectables);
     // The target of the first collect task; null when none.
     engine::Transform* CanICollectAnything();
+    // Puts `count` of `type` into the storages that can keep it, in list order, each taking up to
+    // its free space (no reservation counted), until nothing is left; answers what they took.
+    // What no storage can take is left to the caller.
+    float ReturnResourceToStorages(ResourceType type, float count);
 
     // The craft task of the item, null when none (for readers; the task belongs to the planner).
     CraftData* GetCraftData(const AbstractCraftItem& craftItem);

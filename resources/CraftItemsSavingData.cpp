@@ -5,6 +5,11 @@
 
 namespace game {
 
+CraftItemsSavingData::~CraftItemsSavingData() {
+    // Its listener goes with it: the planner may outlive the record.
+    if (CollectAndCraftFunctions* planner = followedPlanner.Get()) planner->OnItemCrafted.Remove(craftedListener);
+}
+
 void CraftItemsSavingData::LoadData() {
     CollectAndCraftFunctions* planner = CollectAndCraftFunctions::shared.Get();
     if (!planner) return;  // nothing crafts in a level without a planner
@@ -35,7 +40,26 @@ void CraftItemsSavingData::AddDataToPair(AbstractCraftItem& craftItem) {
     data.level = craftItem.level;
     data.name = craftItem.GetName();
     data.remainSeconds = craftItem.craftTimer.GetRemainSeconds();
+    items.insert_or_assign(data.id, engine::Ref<AbstractCraftItem>(&craftItem));
     pairs.insert_or_assign(data.id, std::move(data));
+}
+
+void CraftItemsSavingData::TakeCollectedLists() {
+    for (const auto& [id, ref] : items) {
+        AbstractCraftItem* item = ref.Get();
+        auto entry = pairs.find(id);
+        if (item && entry != pairs.end()) entry.value().collectedList = item->GetCollectedList();
+    }
+}
+
+bool CraftItemsSavingData::SaveDataObject() {
+    TakeCollectedLists();
+    return AbstractSavingData::SaveDataObject();
+}
+
+bool CraftItemsSavingData::SaveDataObject(const std::string& key) {
+    TakeCollectedLists();
+    return AbstractSavingData::SaveDataObject(key);
 }
 
 void CraftItemsSavingData::SaveCraftItemState(AbstractCraftItem& craftItem) {
@@ -44,9 +68,10 @@ void CraftItemsSavingData::SaveCraftItemState(AbstractCraftItem& craftItem) {
 }
 
 std::optional<CraftItemsSavingData::CraftItemData> CraftItemsSavingData::GetCraftItemState(
-    AbstractCraftItem& craftItem) const {
+    AbstractCraftItem& craftItem) {
     auto it = pairs.find(craftItem.GetID());
     if (it == pairs.end()) return std::nullopt;
+    items.insert_or_assign(craftItem.GetID(), engine::Ref<AbstractCraftItem>(&craftItem));
     const CraftItemData& data = it->second;
     craftItem.SetCollectedList(data.collectedList);
     craftItem.isInImproveProgress = data.isInImproveProgress;

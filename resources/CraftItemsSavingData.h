@@ -8,8 +8,10 @@
 // with collectParams first takes the state of every item of the planner's list. Craft items
 // restore themselves from it in their start step (GetCraftItemState).
 //
-// The entry keeps a copy of the item's collected list taken by AddDataToPair, and a restore gives
-// the item a copy of the stored one: the record and the items never share a list.
+// An entry follows the item's own collected list: every write of the record (default file or
+// snapshot) takes the list as the item holds it then, so deliveries after AddDataToPair are
+// saved; an item that is gone keeps the list it had last. A restore gives the item a copy of the
+// stored list, and the entry follows the item from then on.
 
 #include <optional>
 #include <string>
@@ -52,6 +54,8 @@ public:
 
     static void Describe(auto& f) { f("pairs", &CraftItemsSavingData::pairs); }
 
+    ~CraftItemsSavingData() override;
+
     // Subscribes SaveCraftItemState to the planner's OnItemCrafted; nothing more when already
     // subscribed to that planner; nothing without a planner.
     void LoadData() override;
@@ -64,13 +68,23 @@ public:
     // AddDataToPair, then SaveData(false, true).
     void SaveCraftItemState(AbstractCraftItem& craftItem);
     // None when the item's ID is not stored; else gives the item the stored collected list,
-    // in-progress flag and level, and answers the entry.
-    std::optional<CraftItemData> GetCraftItemState(AbstractCraftItem& craftItem) const;
+    // in-progress flag and level, and answers the entry. The entry follows the item from then on.
+    std::optional<CraftItemData> GetCraftItemState(AbstractCraftItem& craftItem);
     // True when it holds entries (the sense the craft-item record has always had; nothing asks).
     bool IsDataEmpty() override { return !pairs.empty(); }
-    void ResetData(bool /*flag*/) override { pairs.clear(); }
+    void ResetData(bool /*flag*/) override {
+        pairs.clear();
+        items.clear();
+    }
+    // Both take every entry's collected list from its item first.
+    bool SaveDataObject() override;
+    bool SaveDataObject(const std::string& key) override;
 
 private:
+    // The entries' collected lists as their items hold them now.
+    void TakeCollectedLists();
+
+    OrderedMap<std::string, engine::Ref<AbstractCraftItem>> items;  // the item of each entry; not saved
     engine::Ref<CollectAndCraftFunctions> followedPlanner;  // whose OnItemCrafted it hears; not saved
     ListenerId craftedListener = 0;
 };

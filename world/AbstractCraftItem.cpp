@@ -16,6 +16,7 @@
 #include "resources/CollectAndCraftFunctions.h"
 #include "resources/CraftItemsSavingData.h"
 #include "resources/InventorySavingData.h"
+#include "world/ICraftItemStateRecord.h"
 #include "world/IToolItem.h"
 
 namespace game {
@@ -65,6 +66,11 @@ std::optional<float> AbstractCraftItem::RestoreSavedState() {
     }
     auto record = std::dynamic_pointer_cast<CraftItemsSavingData>(it->second);
     if (!record) {
+        // A game's own craft-item record (the park's levels and sublevels) restores what it keeps.
+        if (auto* own = dynamic_cast<ICraftItemStateRecord*>(it->second.get())) {
+            own->RestoreCraftItemState(*this);
+            return std::nullopt;
+        }
         engine::Log::Warning("{}: the record under CraftItems is a {}, not a CraftItemsSavingData; the item's state is "
                              "not restored",
                              GetName(), it->second->GetTypeName());
@@ -212,6 +218,12 @@ void AbstractCraftItem::ChangeAssemblingTime(float time) { craftTimer.StartTimer
 void AbstractCraftItem::IncreaseAssemblingCount() { craftTimer.count += 1; }
 
 void AbstractCraftItem::AssemblingComplete() {
+    // A completion made directly (not by the timer) ends the assembly under way, or the timer
+    // would complete it a second time. The timer's listener stays for the next assembly.
+    if (craftTimer.isTimerActive()) {
+        craftTimer.CancelTimer();
+        craftTimer.timerCounter = 0;
+    }
     ImproveLevel();
     isInImproveProgress = false;
     ClearInventoryRequaredResources();

@@ -10,10 +10,15 @@
 // game root's debug tools are active, the item's saved state is restored from the framework's
 // craft-item record (CraftItemsSavingData under SavingDataType::CraftItems): its level, collected
 // list and in-progress flag, and an assembly that was under way resumes for its remaining
-// seconds. Then the level child is shown and AssemblingComplete becomes the timer's one listener.
+// seconds. A game's own record under CraftItems that is an ICraftItemStateRecord restores what
+// it keeps instead (the park's levels and sublevels); any other class there restores nothing
+// (a warning says so). Then the level child is shown and AssemblingComplete becomes the timer's
+// one listener, whatever the record.
 //
-// Completion order (AssemblingComplete): ImproveLevel, isInImproveProgress = false,
-// ClearInventoryRequaredResources (prices of the new level), OnAssemblingCompleteProcedure,
+// Completion order (AssemblingComplete): the running craft timer stopped (a direct completion
+// ends the assembly under way, so the timer cannot complete it again), ImproveLevel,
+// isInImproveProgress = false, ClearInventoryRequaredResources (prices of the new level),
+// OnAssemblingCompleteProcedure,
 // OnAssemblingComplete, OnAssemblingCompleteSendItem, OnAssemblingCompleteUnsubscribe,
 // AssemblingCompleteEvnt.
 //

@@ -151,7 +151,9 @@ float AbstractStorage::HowMuchResourcesCanBeGiven(ResourceType type, engine::Tra
         auto it = reservedResourceTakePair.find(engine::Ref<engine::Transform>(target));
         if (it != reservedResourceTakePair.end())
             for (const CollectablesItemCount& c : it->second)
-                if (c.resourceType == type && c.count > 0) return c.count;
+                // A reservation can outlive the stock it was made on (a take or an upgrade since).
+                if (c.resourceType == type && c.count > 0)
+                    return std::min(c.count, std::max(GetAlreadyCollectedResource(type), 0.0f));
     }
     return GetStorageFillingSpace(type, StorageReserveType::take);
 }

@@ -70,8 +70,8 @@ public:
     // The reservation shrinks by `count`, never below 0; nothing when there is none.
     virtual void ReleaseReservedResources(ResourceType type, float count, StorageReserveType reserveType,
                                           engine::Transform* target);
-    // What `target` may take: its own take reservation when positive, else the stock that no
-    // taker has reserved.
+    // What `target` may take: its own take reservation when positive (never more than the stock),
+    // else the stock that no taker has reserved.
     virtual float HowMuchResourcesCanBeGiven(ResourceType type, engine::Transform* target);
     // The transform a collector works for: its craft item's, else its collect-task item, else its
     // unit's; null without an ability.

@@ -215,3 +215,25 @@ TEST(ParkApp, ADataDirectoryThatCannotBeLockedStopsTheRunWithTheReason) {
         << run.output;
     EXPECT_NE(run.output.find("make it writable or use --data-dir"), std::string::npos) << run.output;
 }
+
+TEST(ParkApp, AFreshParkLeavesAWholeSaveAndTheNextRunStartsFromIt) {
+    TempDir dir;
+    const fs::path data = dir.path / "data";
+    const CommandRun first = RunPark("--headless --seconds 5 --data-dir " + data.string());
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const nlohmann::json save = ReadJson(data / "SaveFile.es3");
+    for (const char* record : {"InventorySavingData", "GeneralSavingData", "NewCraftItemsSavingData",
+                               "UnitsSavingData", "TutorialSavingData", "BusinessImprovementSavingData"})
+        EXPECT_TRUE(save.contains(record)) << record << " missing from " << save.dump();
+    EXPECT_EQ(save.value("sceneIndex", -1), 0);
+    EXPECT_NE(first.output.find("SavingManager: no saved park yet; a new park starts"), std::string::npos)
+        << first.output;
+    EXPECT_EQ(first.output.find("the level has no saving manager"), std::string::npos) << first.output;
+
+    const CommandRun second = RunPark("--headless --seconds 5 --data-dir " + data.string());
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("SavingManager: loaded the saved park from SaveFile.es3"), std::string::npos)
+        << second.output;
+    EXPECT_EQ(second.output.find("[error]"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("[warning]"), std::string::npos) << second.output;
+}

@@ -109,14 +109,38 @@ TEST(CraftItemsRecordSaving, ASaveTakesEveryItemOfThePlannerInOrder) {
     EXPECT_EQ(record->pairs.at("Backpack").level, 1);
     EXPECT_EQ(ReadSaveFile(SaveFiles::DefaultFile), nullptr) << "collected, not written";
 
-    g.level->Get<TestStorage>("Storages/B")->ReceiveResource(Tool, 1, false);
-    EXPECT_EQ(record->pairs.at("StorageB").collectedList, (Counts{{Tool, 3}}))
-        << "the entry holds a copy of the list taken when it was collected";
-
     g.level->manager->dontSave = true;
     record->pairs.clear();
     record->SaveData(true, true);
     EXPECT_TRUE(record->pairs.empty()) << "saving off: nothing at all";
+}
+
+TEST(CraftItemsRecordSaving, ADeliveryAfterTheItemWasCollectedReachesTheNextWrite) {
+    // The entry keeps the item's own collected list: what arrives after AddDataToPair is saved.
+    Game g;
+    g.Play();
+    auto record = g.Record();
+    TestStorage* storage = g.level->Get<TestStorage>("Storages/B");
+    storage->ReceiveResource(Tool, 3, false);
+    record->AddDataToPair(*storage);
+    storage->ReceiveResource(Tool, 1, false);
+    g.Kiosk()->AssemblingComplete();  // the planner's OnItemCrafted: the record is written now
+    EXPECT_EQ(SavedEntry("StorageB")["collectedList"], json::parse(R"([{"resourceType": 5, "count": 4.0}])"))
+        << "the delivery after the entry was made";
+    EXPECT_EQ(record->pairs.at("StorageB").collectedList, (Counts{{Tool, 4}}))
+        << "and the entry reads it too";
+
+    // A snapshot is written the same way; an item that is gone keeps the list it had last.
+    storage->ReceiveResource(Tool, 2, false);
+    record->SaveDataObject("slot");
+    const json snapshot = ReadSaveFile("SaveFile_slot.es3");
+    ASSERT_TRUE(snapshot.is_object());
+    EXPECT_EQ(snapshot["CraftItemsSavingData"]["pairs"][0]["Value"]["collectedList"],
+              json::parse(R"([{"resourceType": 5, "count": 6.0}])"));
+    Destroy(&storage->GetGameObject());
+    g.engine.Tick(0.02);
+    record->SaveDataImmediately();
+    EXPECT_EQ(SavedEntry("StorageB")["collectedList"], json::parse(R"([{"resourceType": 5, "count": 6.0}])"));
 }
 
 TEST(CraftItemsRecordRestore, AnAssemblyUnderWayGoesOnInTheNextLevelForItsRemainingTime) {
@@ -165,6 +189,11 @@ TEST(CraftItemsRecordRestore, ARestoredLevelIsShownByItsChild) {
     EXPECT_FALSE(kiosk->craftTimer.isTimerActive());
     EXPECT_EQ(ActiveLevelChildren(*kiosk), (std::vector<std::string>{"Level 2"}));
     EXPECT_EQ(g.level->Get<TestCraftItem>("Turnstile")->level, 0) << "an item without an entry keeps its own";
+
+    kiosk->ReceiveResource(Tool, 2, false);
+    g.Record()->SaveDataImmediately();
+    EXPECT_EQ(SavedEntry("Kiosk")["collectedList"], json::parse(R"([{"resourceType": 5, "count": 3.0}])"))
+        << "the restored entry follows the item: a delivery since is saved";
 }
 
 TEST(CraftItemsRecordRestore, ADebugStartRestoresNothing) {

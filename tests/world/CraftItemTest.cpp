@@ -287,6 +287,28 @@ TEST(CraftItemAssembling, AnAssemblyCompletesOnThePhysicsStepItsCounterRunsOut) 
     }
 }
 
+TEST(CraftItemAssembling, ACompletionWhileTheTimerRunsEndsTheAssemblyOnce) {
+    // The upgrade window completes an assembly directly (a paid speed-up) while its timer runs.
+    World w;
+    TestCraftItem* kiosk = w.level.Get<TestCraftItem>("Kiosk");
+    int completions = 0;
+    kiosk->OnAssemblingComplete.Add([&] { ++completions; });
+    kiosk->StartAssembling(1, 1);
+    RunSteps(w.engine, 10);
+    kiosk->AssemblingComplete();
+    EXPECT_EQ(kiosk->level, 1);
+    EXPECT_FALSE(kiosk->craftTimer.isTimerActive()) << "the assembly it completed is over";
+    EXPECT_EQ(kiosk->craftTimer.GetRemainSeconds(), 0) << "nothing left of it to save or resume";
+    RunSteps(w.engine, 100);
+    EXPECT_EQ(kiosk->level, 1) << "the timer did not complete the same assembly a second time";
+    EXPECT_EQ(completions, 1);
+
+    kiosk->StartAssembling(0.5f, 1);
+    RunSteps(w.engine, 25);
+    EXPECT_EQ(kiosk->level, 2) << "the next assembly runs on the timer as ever";
+    EXPECT_EQ(completions, 2);
+}
+
 TEST(CraftItemAssembling, ChangingTheTimeRestartsTheAssemblyAtOneStepPerStep) {
     World w;
     TestCraftItem* kiosk = w.level.Get<TestCraftItem>("Kiosk");

@@ -107,6 +107,34 @@ TEST(StorageReservations, ATakerWithAReservationIsOfferedExactlyIt) {
     EXPECT_EQ(s.A->HowMuchResourcesCanBeGiven(Tool, &s.kiosk), 10) << "released to 0: the free stock again";
 }
 
+TEST(StorageReservations, ATakerIsNeverOfferedMoreThanTheStock) {
+    // Reservations outlive the stock they were made on: another collector, the upgrade paid from
+    // stock or a take by hand can leave less than was reserved.
+    struct Case {
+        const char* what;
+        float stock;
+        float reserved;
+        float taken;  // by hand, after the reservation
+        float offered;
+    };
+    const Case cases[] = {
+        {"reserved within the stock: the reservation", 10, 3, 0, 3},
+        {"stock taken below the reservation: what is left", 10, 6, 7, 3},
+        {"reserved more than there ever was: the stock", 2, 5, 0, 2},
+        {"stock all gone: nothing", 4, 4, 4, 0},
+    };
+    for (const Case& c : cases) {
+        Storages s;
+        s.A->ReceiveResource(Tool, c.stock, false);
+        s.A->ReserveResource(Tool, c.reserved, StorageReserveType::take, &s.kiosk);
+        if (c.taken > 0) s.A->TakeStorageResource(Tool, c.taken);
+        EXPECT_EQ(s.A->HowMuchResourcesCanBeGiven(Tool, &s.kiosk), c.offered) << c.what;
+        TestCraftItem* kiosk = s.level.Get<TestCraftItem>("Kiosk");
+        EXPECT_FALSE(s.level.planner->HaveStoragesThisResource(Tool, c.offered + 1, kiosk))
+            << c.what << ": the planner counts no more than is there";
+    }
+}
+
 TEST(StorageReservations, ReleasingMoreThanWasReservedLeavesZero) {
     Storages s;
     s.A->ReserveResource(Tool, 3, StorageReserveType::take, &s.kiosk);
@@ -202,4 +230,40 @@ TEST(StorageTargets, ACollectorWorksForItsCraftItemElseItsTaskElseItself) {
     EXPECT_EQ(s.A->GetTargetFromAbility(&collector), &s.turnstile);
     collector.craftItem = s.level.Get<TestCraftItem>("Kiosk");
     EXPECT_EQ(s.A->GetTargetFromAbility(&collector), &s.kiosk);
+}
+
+TEST(StorageReturns, CarriedResourcesGoBackToTheStoragesThatKeepThemInListOrder) {
+    struct Case {
+        const char* what;
+        std::vector<CollectablesItemCount> returned;
+        std::vector<float> stockBefore;  // tools in A, B, C
+        std::vector<float> toolsAfter;
+        float capacityInC;  // C also keeps Capacity (2 a level)
+    };
+    const Case cases[] = {
+        {"15 tools into 8, 0, 0 of 10 each", {{Tool, 15}}, {8, 0, 0}, {10, 10, 3}, 0},
+        {"more than all the free space: the rest is dropped", {{Tool, 40}}, {8, 0, 0}, {10, 10, 10}, 0},
+        {"only C keeps Capacity; each entry in turn", {{Capacity, 5}, {Tool, 1}}, {0, 0, 0}, {1, 0, 0}, 2},
+        {"a type no storage keeps is passed over",
+         {{ResourceType::Money, 3}, {Tool, 2}}, {0, 0, 0}, {2, 0, 0}, 0},
+        {"nothing returned: nothing changes", {{Tool, 0}}, {8, 0, 0}, {8, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        Storages s;
+        TestStorage* storages[] = {s.A, s.level.Get<TestStorage>("Storages/B"), s.C};
+        for (int i = 0; i < 3; ++i)
+            if (c.stockBefore[i] > 0) storages[i]->ReceiveResource(Tool, c.stockBefore[i], false);
+        std::vector<StorageChangedResourcesEvnt> published;
+        EventBus::Subscribe<StorageChangedResourcesEvnt>(
+            &published, [&](StorageChangedResourcesEvnt e) { published.push_back(e); });
+        s.level.manager->ReturnResourcesFromBackpackes(c.returned);
+        EventBus::Unsubscribe<StorageChangedResourcesEvnt>(&published);
+        std::vector<float> tools;
+        for (TestStorage* storage : storages) tools.push_back(storage->GetAlreadyCollectedResource(Tool));
+        EXPECT_EQ(tools, c.toolsAfter) << c.what;
+        EXPECT_EQ(s.C->GetAlreadyCollectedResource(Capacity), c.capacityInC) << c.what;
+        EXPECT_FALSE(published.empty() && c.toolsAfter != c.stockBefore)
+            << c.what << ": the storages announced it";
+        EXPECT_EQ(s.log.Count(LogLevel::Error), 0u) << c.what;
+    }
 }

@@ -1,0 +1,10 @@
+#include "park/TutorialSavingData.h"
+
+namespace game {
+
+void TutorialSavingData::SetTutorialComplete() {
+    isTutorialComplete = true;
+    AbstractSavingData::SaveData(false, true);
+}
+
+}  // namespace game
