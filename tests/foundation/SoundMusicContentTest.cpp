@@ -15,19 +15,16 @@
 #include "foundation/Initializer.h"
 #include "foundation/SoundMusic.h"
 #include "park/GameContent.h"
-#include "support/TempDataDir.h"
+#include "support/DefaultPark.h"
 
 using namespace engine;
 using namespace game;
 
 TEST(SoundMusicContent, TheParkPlaysItsThemeAndItsSounds) {
-    testsupport::TempDataDir data;
-    EngineSettings settings;
-    settings.contentDir = PARK_CONTENT_DIR;
-    Engine engine(settings);
-    LogCapture log;
-    RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global());
-    ASSERT_TRUE(SceneManager::LoadScene("Park"));
+    testsupport::DefaultPark defaultPark;
+    ASSERT_TRUE(defaultPark.Load("Park", 0));
+    Engine& engine = defaultPark.engine;
+    LogCapture& log = defaultPark.log;
     engine.Tick(0.02);
     ASSERT_TRUE(SoundMusic::shared);
     SoundMusic& sound = *SoundMusic::shared;

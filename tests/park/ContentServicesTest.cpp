@@ -13,21 +13,17 @@
 #include "park/ServiceCraftItem.h"
 #include "park/ServiceRefsProvider.h"
 #include "park/SublevelHelper.h"
-#include "support/TempDataDir.h"
+#include "support/DefaultPark.h"
 #include "world/AbstractUnit.h"
 
 using namespace engine;
 using namespace game;
 
 TEST(ContentServices, TheParkOpensWithItsFourServicesWired) {
-    testsupport::TempDataDir data;
-    EngineSettings settings;
-    settings.contentDir = PARK_CONTENT_DIR;
-    Engine engine(settings);
-    LogCapture log;
-    RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global());
-    ASSERT_TRUE(SceneManager::LoadScene("Park"));
-    for (int i = 0; i < 10; ++i) engine.Tick(0.02);
+    testsupport::DefaultPark defaultPark;
+    ASSERT_TRUE(defaultPark.Load("Park", 10));
+    Engine& engine = defaultPark.engine;
+    LogCapture& log = defaultPark.log;
     Scene& park = *engine.GetActiveScene();
 
     const struct {
@@ -71,15 +67,11 @@ TEST(ContentServices, TheParkOpensWithItsFourServicesWired) {
 }
 
 TEST(ContentServices, AServiceHiresFromTheParksTemplate) {
-    testsupport::TempDataDir data;
-    EngineSettings settings;
-    settings.contentDir = PARK_CONTENT_DIR;
-    Engine engine(settings);
-    LogCapture log;
-    RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global());
-    ASSERT_TRUE(SceneManager::LoadScene("Park"));
-    for (int i = 0; i < 10; ++i) engine.Tick(0.02);
-    log.Clear();  // the start-up's own lines (the park has no saving manager yet)
+    testsupport::DefaultPark defaultPark;
+    ASSERT_TRUE(defaultPark.Load("Park", 10));
+    Engine& engine = defaultPark.engine;
+    LogCapture& log = defaultPark.log;
+    log.Clear();  // the start-up's own lines
     auto* turnstile =
         engine.GetActiveScene()->FindByPath("World/Turnstile")->GetComponent<ServiceCraftItem>();
     Ref<AbstractUnit> staff = turnstile->CreateEmployyer();

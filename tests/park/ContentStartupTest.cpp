@@ -14,19 +14,16 @@
 #include "resources/CollectAndCraftFunctions.h"
 #include "foundation/SharedObjects.h"
 #include "foundation/ObjectPoolSystem.h"
-#include "support/TempDataDir.h"
+#include "support/DefaultPark.h"
 
 using namespace engine;
 using namespace game;
 
 TEST(ContentStartup, TheLoadingSceneLoadsTheParkAndTheGateOpens) {
-    testsupport::TempDataDir data;
-    EngineSettings settings;
-    settings.contentDir = PARK_CONTENT_DIR;
-    Engine engine(settings);
-    LogCapture log;
-    RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global());
-    ASSERT_TRUE(SceneManager::LoadScene("Loading Scene"));
+    testsupport::DefaultPark defaultPark;
+    ASSERT_TRUE(defaultPark.Load("Loading Scene", 0));
+    Engine& engine = defaultPark.engine;
+    LogCapture& log = defaultPark.log;
     int frames = 0;
     while (SceneManager::GetActiveSceneName() != "Park" && frames < 500) {
         engine.Tick(0.02);
