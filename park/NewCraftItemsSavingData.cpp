@@ -1,36 +1,22 @@
 #include "park/NewCraftItemsSavingData.h"
 
-#include "resources/CollectAndCraftFunctions.h"
+#include "resources/PlannerCraftedListener.h"
 #include "world/AbstractCraftItem.h"
 #include "world/ICraftItemSublevel.h"
 
 namespace game {
 
-NewCraftItemsSavingData::~NewCraftItemsSavingData() {
-    // Its listener goes with it: the planner may outlive the record.
-    if (CollectAndCraftFunctions* planner = followedPlanner.Get()) planner->OnItemCrafted.Remove(craftedListener);
-}
 
 void NewCraftItemsSavingData::LoadData() {
-    CollectAndCraftFunctions* planner = CollectAndCraftFunctions::shared.Get();
-    if (!planner) return;                          // nothing crafts in a level without a planner
-    if (followedPlanner.Get() == planner) return;  // loading again must not save every craft twice
-    if (CollectAndCraftFunctions* previous = followedPlanner.Get())
-        previous->OnItemCrafted.Remove(craftedListener);
     std::weak_ptr<AbstractSavingData> weak = weak_from_this();
-    craftedListener = planner->OnItemCrafted.Add([weak](AbstractCraftItem* item) {
-        auto self = std::static_pointer_cast<NewCraftItemsSavingData>(weak.lock());
-        if (self && item) self->SaveCraftItemState(*item);
+    craftedListener.Follow([weak](AbstractCraftItem& item) {
+        if (auto self = std::static_pointer_cast<NewCraftItemsSavingData>(weak.lock())) self->SaveCraftItemState(item);
     });
-    followedPlanner = planner;
 }
 
 void NewCraftItemsSavingData::SaveData(bool collectParams, bool isSave) {
     if (SavingIsOff()) return;
-    if (collectParams)
-        if (CollectAndCraftFunctions* planner = CollectAndCraftFunctions::shared.Get())
-            for (const engine::Ref<AbstractCraftItem>& ref : planner->craftItemsList)
-                if (AbstractCraftItem* item = ref.Get()) AddDataToPair(*item);
+    if (collectParams) ForEachPlannerCraftItem([this](AbstractCraftItem& item) { AddDataToPair(item); });
     if (isSave) SaveDataObject();
 }
 

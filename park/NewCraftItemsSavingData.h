@@ -15,13 +15,13 @@
 #include "engine/core/Ref.h"
 #include "foundation/Action.h"
 #include "resources/AbstractSavingData.h"
+#include "resources/PlannerCraftedListener.h"
 #include "resources/SaveForm.h"
 #include "world/ICraftItemStateRecord.h"
 
 namespace game {
 
 class AbstractCraftItem;
-class CollectAndCraftFunctions;
 
 class NewCraftItemsSavingData : public DescribedSavingData<NewCraftItemsSavingData>,
                                 public ICraftItemStateRecord {
@@ -46,7 +46,6 @@ public:
 
     static void Describe(auto& f) { f("pairs", &NewCraftItemsSavingData::pairs); }
 
-    ~NewCraftItemsSavingData() override;
 
     // Subscribes SaveCraftItemState to the planner's OnItemCrafted; nothing more when already
     // subscribed to that planner; nothing without a planner.
@@ -70,8 +69,7 @@ public:
     void ResetData(bool /*flag*/) override { pairs.clear(); }
 
 private:
-    engine::Ref<CollectAndCraftFunctions> followedPlanner;  // whose OnItemCrafted it hears; not saved
-    ListenerId craftedListener = 0;
+    PlannerCraftedListener craftedListener;  // not saved
 };
 
 }  // namespace game

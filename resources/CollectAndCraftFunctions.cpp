@@ -443,4 +443,9 @@ float CollectAndCraftFunctions::ReturnResourceToStorages(ResourceType type, floa
     return count - remaining;
 }
 
+void CollectAndCraftFunctions::ForEachCraftItem(const std::function<void(AbstractCraftItem&)>& visit) const {
+    for (const engine::Ref<AbstractCraftItem>& ref : craftItemsList)
+        if (AbstractCraftItem* item = ref.Get()) visit(*item);
+}
+
 }  // namespace game

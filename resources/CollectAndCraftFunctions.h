@@ -26,6 +26,7 @@
 // Tasks: a craft task lives from AddNewCraftTask until its item completes assembling; a collect
 // task from its creation until its last entry is taken. Tasks are kept in creation order.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -88,6 +89,8 @@ public:
     RefMap<AbstractCraftItem, CraftData> craftDatas;      // one craft task per item
     RefMap<engine::Transform, CollectData> collectDatas;  // one collect task per target
     Action<AbstractCraftItem*> OnItemCrafted;             // any item finished assembling
+    // Calls `visit` for every live item of craftItemsList, in list order.
+    void ForEachCraftItem(const std::function<void(AbstractCraftItem&)>& visit) const;
 
     static void Describe(auto& f) {
         f("priceMultiplier", &CollectAndCraftFunctions::priceMultiplier)(

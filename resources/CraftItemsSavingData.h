@@ -22,12 +22,12 @@
 #include "foundation/Action.h"
 #include "foundation/CollectablesItemCount.h"
 #include "resources/AbstractSavingData.h"
+#include "resources/PlannerCraftedListener.h"
 #include "resources/SaveForm.h"
 
 namespace game {
 
 class AbstractCraftItem;
-class CollectAndCraftFunctions;
 
 class CraftItemsSavingData : public DescribedSavingData<CraftItemsSavingData> {
 public:
@@ -54,7 +54,6 @@ public:
 
     static void Describe(auto& f) { f("pairs", &CraftItemsSavingData::pairs); }
 
-    ~CraftItemsSavingData() override;
 
     // Subscribes SaveCraftItemState to the planner's OnItemCrafted; nothing more when already
     // subscribed to that planner; nothing without a planner.
@@ -85,8 +84,7 @@ private:
     void TakeCollectedLists();
 
     OrderedMap<std::string, engine::Ref<AbstractCraftItem>> items;  // the item of each entry; not saved
-    engine::Ref<CollectAndCraftFunctions> followedPlanner;  // whose OnItemCrafted it hears; not saved
-    ListenerId craftedListener = 0;
+    PlannerCraftedListener craftedListener;  // not saved
 };
 
 }  // namespace game
