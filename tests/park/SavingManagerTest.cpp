@@ -19,7 +19,9 @@
 #include "park/BusinessImprovementSavingData.h"
 #include "park/GameContent.h"
 #include "park/NewCraftItemsSavingData.h"
+#include "park/EmployyerWorkAbility.h"
 #include "park/SavingManager.h"
+#include "park/ServiceCraftItem.h"
 #include "park/TutorialSavingData.h"
 #include "park/UnitsSavingData.h"
 #include "resources/CollectAndCraftFunctions.h"
@@ -29,6 +31,7 @@
 #include "support/FrameworkSavingManager.h"
 #include "support/TempDataDir.h"
 #include "world/AbstractCraftItem.h"
+#include "world/AbstractUnit.h"
 #include "world/ICraftItemSublevel.h"
 
 using namespace engine;
@@ -487,6 +490,49 @@ TEST(ParkSavingContent, TheParkLevelStartsItsSavingManagerAndItsSaveComesBack) {
     }
     EXPECT_FALSE(
         log.Has(LogLevel::Warning, "Main: the level has no saving manager; nothing is loaded or saved"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u)
+        << (log.Messages(LogLevel::Error).empty() ? "" : log.Messages(LogLevel::Error)[0]);
+}
+
+// What a player builds on the real park (a bought service, a sublevel, a hired staff member)
+// is there again after quitting and starting again.
+TEST(ParkSavingContent, ABoughtServiceItsSublevelAndItsStaffComeBackAfterAQuit) {
+    TempDataDir data;
+    EngineSettings settings;
+    settings.contentDir = PARK_CONTENT_DIR;
+    LogCapture log;
+    RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        Engine engine(settings);
+        SaveFiles::ClearCache();
+        ASSERT_TRUE(SceneManager::LoadScene("Park"));
+        RunFor(engine, 0.5);
+        Scene& park = *engine.GetActiveScene();
+        auto* cashier = park.FindByPath("World/Cashier")->GetComponent<ServiceCraftItem>();
+        ASSERT_NE(cashier, nullptr);
+        const auto staffOf = [&](const std::string& serviceID) {
+            int n = 0;
+            for (AbstractUnit* unit : park.Registry<AbstractUnit>(RegistryMembership::Attached)) {
+                const auto work = unit ? unit->FindUnitAbility<EmployyerWorkAbility>(AbilityType::EmployyerWork)
+                                       : nullptr;
+                n += work && work->GetServiceID() == serviceID ? 1 : 0;
+            }
+            return n;
+        };
+        if (run == 0) {
+            ASSERT_EQ(cashier->level, 0) << "the cashier is for sale in a new park";
+            cashier->AssemblingComplete();
+            cashier->IncreaseSublevel();
+            ASSERT_TRUE(cashier->CreateEmployyer());
+            RunFor(engine, 0.5);
+            engine.SendApplicationQuit();
+        } else {
+            EXPECT_EQ(cashier->level, 1);
+            EXPECT_EQ(cashier->GetSublevel(), 1);
+            EXPECT_EQ(staffOf(cashier->GetID()), 1) << "the hired cashier came back";
+        }
+    }
     EXPECT_EQ(log.Count(LogLevel::Error), 0u)
         << (log.Messages(LogLevel::Error).empty() ? "" : log.Messages(LogLevel::Error)[0]);
 }
