@@ -20,19 +20,21 @@ bool AbstractTransport::CanEnter(AbstractUnit& unit) {
 void AbstractTransport::OnQueuePlaceReached(AbstractUnit& unit) {
     Main* main = Main::shared.Get();
     if (!main) {
-        engine::Log::Error("{}: no game root in the scene to wait for {} to stop; add Main to the level", GetName(),
-                           unit.GetName());
+        engine::Log::Error("{}: no game root in the scene to wait for {} to stop; add Main to the level",
+                           GetName(), unit.GetName());
         return;
     }
     engine::Ref<AbstractUnit> seated(&unit);
     engine::Ref<AbstractTransport> self(this);
-    // The wait ends when the unit is gone (nothing is seated), and with this transport (its owner).
+    // The wait ends when the unit is gone or going (nothing is seated), and with this transport
+    // (its owner).
+    auto gone = [seated] { return !seated || seated->GetGameObject().IsDestroyQueued(); };
     main->InvokeWaitUntil(
         *this,
-        [self, seated] {
-            if (seated && self) self->OnTransportEnter(*seated);
+        [self, seated, gone] {
+            if (!gone() && self) self->OnTransportEnter(*seated);
         },
-        [seated] { return !seated || seated->IsAgentStopped(); });
+        [seated, gone] { return gone() || seated->IsAgentStopped(); });
 }
 
 std::vector<engine::Transform*> AbstractTransport::SeatPoints() const {
@@ -40,10 +42,18 @@ std::vector<engine::Transform*> AbstractTransport::SeatPoints() const {
     const AbstractCraftItem* item = Component::GetGameObject().GetComponent<AbstractCraftItem>();
     engine::Transform* level = item ? item->GetCurrentLevelTransform() : nullptr;
     if (!level) return seats;
-    const engine::Transform* folder = Main::GetTransformChild<engine::Transform>(*level, PointsFolderName, true, 0);
+    const engine::Transform* folder =
+        Main::GetTransformChild<engine::Transform>(*level, PointsFolderName, true, 0);
     if (!folder) return seats;
     for (size_t i = 0; i < folder->ChildCount(); ++i) seats.push_back(folder->GetChild(i));
     return seats;
+}
+
+int AbstractTransport::GetBusySeatsCount() const {
+    // A seated unit destroyed on its seat frees it.
+    return static_cast<int>(
+        std::count_if(seatedUnits.begin(), seatedUnits.end(),
+                      [](const engine::Ref<AbstractUnit>& u) { return u.Get() != nullptr; }));
 }
 
 bool AbstractTransport::IsSeated(const AbstractUnit& unit) const {
@@ -62,11 +72,11 @@ void AbstractTransport::OnTransportEnter(AbstractUnit& unit) {
         unit.GetTransform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
         SetUnitScale(unit, 0);
         seatedUnits.emplace_back(&unit);
-        seatsBusyCount = static_cast<int>(seatedUnits.size());
+        seatsBusyCount = GetBusySeatsCount();
         return;
     }
-    engine::Log::Error("{}: no free seat for {}; add seat points under \"{}\" of the current level", GetName(),
-                       unit.GetName(), PointsFolderName);
+    engine::Log::Error("{}: no free seat for {}; add seat points under \"{}\" of the current level",
+                       GetName(), unit.GetName(), PointsFolderName);
 }
 
 void AbstractTransport::OnTransportExit(AbstractUnit& unit, bool /*isExitAllUnits*/) {
@@ -74,7 +84,8 @@ void AbstractTransport::OnTransportExit(AbstractUnit& unit, bool /*isExitAllUnit
     tr.SetParent(unitsFolder.Get(), true);
     unit.SetAgentEnabled(true);
     if (Main* main = Main::shared.Get()) {
-        const glm::vec3 spot = main->GetAgentCirclePosition(tr, ExitRadius, tr, ExitPointFindAccuracy, ExitCurveLength);
+        const glm::vec3 spot =
+            main->GetAgentCirclePosition(tr, ExitRadius, tr, ExitPointFindAccuracy, ExitCurveLength);
         unit.WarpAgent(spot);
     }
     tr.SetEulerAngles(glm::vec3(0.0f, static_cast<float>(engine::Random::Global().Range(0, 360)), 0.0f));
@@ -84,15 +95,19 @@ void AbstractTransport::OnTransportExit(AbstractUnit& unit, bool /*isExitAllUnit
     auto leave = [self, leaving] {
         AbstractTransport* transport = self.Get();
         if (!transport) return;
-        if (AbstractUnit* u = leaving.Get()) transport->RemoveUnit(*u);
-        else transport->PruneDeadUnits();
+        if (AbstractUnit* u = leaving.Get())
+            transport->RemoveUnit(*u);
+        else
+            transport->PruneDeadUnits();
         std::erase_if(transport->seatedUnits,
                       [&](const engine::Ref<AbstractUnit>& s) { return !s || s.Get() == leaving.Get(); });
-        transport->seatsBusyCount = static_cast<int>(transport->seatedUnits.size());
+        transport->seatsBusyCount = transport->GetBusySeatsCount();
         transport->SaveTransportState();
     };
-    if (Main* main = Main::shared.Get()) main->Invoke(*this, leave, ExitDelaySeconds);
-    else leave();
+    if (Main* main = Main::shared.Get())
+        main->Invoke(*this, leave, ExitDelaySeconds);
+    else
+        leave();
 }
 
 void AbstractTransport::ExitTransportAllUnits() {

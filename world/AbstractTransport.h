@@ -6,13 +6,12 @@
 // `unitsFolder`.
 //
 // seatsBusyCount counts the units actually seated: a unit that found no free seat (or none to
-// find) is not counted, and its exit takes nothing off.
+// find) is not counted, its exit takes nothing off, and a seated unit destroyed frees its seat.
 // Ownership: the wait for the agent to stop and the exit's 0.02 s delay run through the game
 // root's delayed actions owned by this transport: they end with it and skip a unit destroyed
 // meanwhile.
 
 #include <glm/glm.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +32,7 @@ public:
     static constexpr std::string_view TypeName = "AbstractTransport";
     static constexpr std::string_view PointsFolderName = "PointsFolder";
     static constexpr float ExitDelaySeconds = 0.02f;
-    static constexpr float ExitRadius = 3;             // metres around the unit
+    static constexpr float ExitRadius = 3;  // metres around the unit
     static constexpr float ExitPointFindAccuracy = 5;
     static constexpr float ExitCurveLength = 0.7f;
 
@@ -86,7 +85,8 @@ public:
     virtual int GetFreeSpace() const { return GetQueueLength() - LiveUnitsCount(); }
     virtual void TurnOnRevers() {}
     virtual bool IsSaveAndLoadPosition() const { return true; }
-    virtual int GetBusySeatsCount() const { return seatsBusyCount; }
+    // The units seated now and alive.
+    virtual int GetBusySeatsCount() const;
 
     // Whether the unit sits on one of this vehicle's seats now.
     bool IsSeated(const AbstractUnit& unit) const;

@@ -42,7 +42,11 @@ void AbstractUnit::Awake() {
 
 void AbstractUnit::Start() {
     MainRefs::Start();
-    if (health == -1) health = static_cast<int>(GetMaxHealth());
+    if (health == -1) {
+        // From the unit data, not GetMaxHealth: units without health (staff) refuse that one.
+        const std::shared_ptr<UnitSO> data = GetUnitData();
+        health = static_cast<int>(data ? data->GetHealth() : DefaultHealth);
+    }
     DrawViewCircle(GetWatchingDistance());
     if (ProgressBarUI* bar = healthBar.Get()) bar->maxValue = GetMaxHealth();
 }
@@ -150,7 +154,7 @@ void AbstractUnit::DestroyUnit() {
 
 float AbstractUnit::GetMaxHealth() const {
     const std::shared_ptr<UnitSO> data = GetUnitData();
-    return data ? data->GetHealth() : 100.0f;
+    return data ? data->GetHealth() : DefaultHealth;
 }
 
 float AbstractUnit::ObjectFinishTurning(glm::vec3 targetPos, float clampMin, float clampMax, bool rotate) {

@@ -68,6 +68,7 @@ public:
 
     static constexpr int ViewCirclePointCount = 37;  // 0..360 degrees in steps of 10, closed
     static constexpr float RadiansToDegrees = 57.29578f;
+    static constexpr float DefaultHealth = 100;  // of a unit without unit data
 
     static void Describe(auto& f) {
         f("isEnable", &AbstractUnit::isEnable)("isNeedSave", &AbstractUnit::isNeedSave)("id", &AbstractUnit::id)(
@@ -83,8 +84,8 @@ public:
 
     // Creation step: joins the planner's unit list.
     void Awake() override;
-    // Start step: the base hooks; health from the unit data when -1; the view circle of
-    // GetWatchingDistance(); the health bar's maximum.
+    // Start step: the base hooks; health from the unit data when -1 (DefaultHealth without one);
+    // the view circle of GetWatchingDistance(); the health bar's maximum.
     void Start() override;
     // The frame and physics steps in the order of the top of this file.
     void Update() override;

@@ -15,6 +15,8 @@ inline constexpr std::pair<TrasportTargetType, std::string_view> kTrasportTarget
     {TrasportTargetType::expedition, "expedition"},
 };
 
-constexpr std::string_view ToString(TrasportTargetType type) { return EnumName(kTrasportTargetTypeNames, type); }
+constexpr std::string_view ToString(TrasportTargetType type) {
+    return EnumName(kTrasportTargetTypeNames, type);
+}
 
 }  // namespace game

@@ -13,8 +13,8 @@ namespace game {
 struct UnitActionPermission {
     static constexpr std::string_view TypeName = "UnitActionPermission";
 
-    UnitActionType type = UnitActionType::none;     // the asking type
-    std::vector<UnitActionType> permissionsList;    // the current types it may interrupt
+    UnitActionType type = UnitActionType::none;               // the asking type
+    std::vector<UnitActionType> permissionsList;              // the current types it may interrupt
     std::unordered_set<UnitActionType> permissionDictionary;  // the same, filled at start
 
     static void Describe(auto& f) {

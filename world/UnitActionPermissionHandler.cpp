@@ -16,9 +16,10 @@ void UnitActionPermissionHandler::BuildTable() {
     for (UnitActionPermission entry : permissions) {
         entry.FillDictionary();
         if (permissionsPairs.contains(entry.type)) {
-            engine::Log::Error("{}: the action type {} is listed twice in the permissions; the first entry is kept, "
-                               "merge the two lists into it",
-                               GetName(), ToString(entry.type));
+            engine::Log::Error(
+                "{}: the action type {} is listed twice in the permissions; the first entry is kept, "
+                "merge the two lists into it",
+                GetName(), ToString(entry.type));
             continue;
         }
         permissionsPairs.emplace(entry.type, std::move(entry));
@@ -42,9 +43,10 @@ bool UnitActionPermissionHandler::CheckPermission(UnitActionType askType, UnitAc
     auto it = permissionsPairs.find(askType);
     if (it == permissionsPairs.end()) {
         if (reportedMissing.insert(askType).second)
-            engine::Log::Error("{}: no permission entry for the action type {}; it may interrupt nothing until an "
-                               "entry for it is added to the permissions",
-                               GetName(), ToString(askType));
+            engine::Log::Error(
+                "{}: no permission entry for the action type {}; it may interrupt nothing until an "
+                "entry for it is added to the permissions",
+                GetName(), ToString(askType));
         return false;
     }
     return it->second.Allows(activeType);

@@ -37,8 +37,8 @@ public:
     int counter = 0;  // polls granted since the last reset
 
     static void Describe(auto& f) {
-        f("permissions", &UnitActionPermissionHandler::permissions)("unitsPerFrame",
-                                                                     &UnitActionPermissionHandler::unitsPerFrame);
+        f("permissions", &UnitActionPermissionHandler::permissions)(
+            "unitsPerFrame", &UnitActionPermissionHandler::unitsPerFrame);
     }
 
     // Builds the table (see the top of this file).
