@@ -4,6 +4,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/scene/Installer.h"
 #include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavMeshAgent.h"
 #include "engine/input/TouchCamera.h"
 #include "engine/ui/UI.h"
 
@@ -124,6 +125,13 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
         f("text", &Text::text)("fontSize", &Text::fontSize)("color", &Text::color);
     });
     registry.RegisterBase<Installer>("Installer");
+
+    // Navigation agents.
+    registry.Register<NavMeshAgent>("NavMeshAgent", [](Fields<NavMeshAgent>& f) {
+        f("speed", &NavMeshAgent::speed)("angularSpeed", &NavMeshAgent::angularSpeed)(
+            "acceleration", &NavMeshAgent::acceleration)("stoppingDistance", &NavMeshAgent::stoppingDistance)(
+            "radius", &NavMeshAgent::radius)("height", &NavMeshAgent::height)("isStopped", &NavMeshAgent::isStopped);
+    });
 }
 
 }  // namespace engine
