@@ -313,3 +313,16 @@ TEST_F(NavMeshAgentTest, TheCrowdStepsTheSameAtEveryClockSpeed) {
     EXPECT_LT(PlanDistance(normal.position, fast.position), 0.2f)
         << Str(normal.position) << " against " << Str(fast.position);
 }
+
+TEST(NavMeshAgentLiveScene, AgentsAddedToASceneAddedLiveJoinItsCrowd) {
+    Engine engine;
+    auto built = engine.NewScene("Level");
+    Scene& scene = *built;
+    scene.CreateGameObject("Level")->AddComponent<NavMeshSurface>();
+    AddBox(scene, "Ground", {0, -0.5f, 0}, {10, 1, 10}, {0, 0, 0});
+    engine.AddScene(std::move(built));
+    GameObject* go = scene.CreateGameObject("Visitor");
+    auto* agent = go->AddComponent<NavMeshAgent>();
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_NE(NavMeshCrowd::Find(scene), nullptr);
+}
