@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/Routine.h"
 #include "engine/scene/GameObject.h"
 #include "resources/CollectAndCraftFunctions.h"
 #include "resources/UnitSO.h"
@@ -37,6 +38,8 @@ std::string AbstractUnit::GetID() const {
 }
 
 void AbstractUnit::Awake() {
+    agent = GetComponent<engine::NavMeshAgent>();
+    animator = GetComponent<engine::Animator>();
     if (CollectAndCraftFunctions* planner = CollectAndCraftFunctions::shared.Get()) planner->AddResourceCollector(this);
 }
 
@@ -130,14 +133,68 @@ void AbstractUnit::Resurrect(int /*resurrectionIndex*/) {
     OnHealthChanged.Invoke(health - old, health);
 }
 
-void AbstractUnit::SetAgentEnabled(bool /*enabled*/) {}
+void AbstractUnit::SetAgentEnabled(bool enabled) {
+    if (engine::NavMeshAgent* a = agent.Get()) a->SetEnabled(enabled);
+}
 
 bool AbstractUnit::IsAgentStopped() const {
-    return true;
+    const engine::NavMeshAgent* a = agent.Get();
+    return !a || a->isStopped;
 }
 
 void AbstractUnit::WarpAgent(glm::vec3 point) {
-    GetTransform().SetPosition(point);
+    engine::NavMeshAgent* a = agent.Get();
+    if (a && a->IsActiveAndEnabled() && a->Warp(point)) return;
+    GetTransform().SetPosition(point);  // no agent on the mesh: the crowd does not own the position
+}
+
+bool AbstractUnit::IsAgentDisabled() const {
+    const engine::NavMeshAgent* a = agent.Get();
+    return !a || !a->IsActiveAndEnabled();
+}
+
+void AbstractUnit::PlayAnimation(const std::string& name, bool isPlay) {
+    if (engine::Animator* a = animator.Get()) a->SetBool(name, isPlay);
+}
+
+engine::RoutineHandle AbstractUnit::MoveToTarget(glm::vec3 point, std::function<void()> OnReachedDestination,
+                                                 float delayTime) {
+    return StartCoroutine(MoveToTargetCoroutine(point, std::move(OnReachedDestination), delayTime));
+}
+
+engine::RoutineHandle AbstractUnit::MoveToTarget(engine::Transform& target, std::function<void()> OnReachedDestination,
+                                                 float delayTime) {
+    return StartCoroutine(
+        MoveToTargetCoroutine(engine::Ref<engine::Transform>(&target), std::move(OnReachedDestination), delayTime));
+}
+
+engine::Routine AbstractUnit::MoveToTargetCoroutine(glm::vec3 point, std::function<void()> OnReachedDestination,
+                                                    float delayTime) {
+    co_await engine::WaitForSeconds{delayTime};
+    engine::Routine walk = WalkTo(point, std::move(OnReachedDestination));  // named: see Routine.h
+    co_await std::move(walk);
+}
+
+engine::Routine AbstractUnit::MoveToTargetCoroutine(engine::Ref<engine::Transform> target,
+                                                    std::function<void()> OnReachedDestination, float delayTime) {
+    co_await engine::WaitForSeconds{delayTime};
+    const engine::Transform* t = target.Get();
+    if (!t) co_return;  // the target went during the delay
+    engine::Routine walk = WalkTo(t->GetPosition(), std::move(OnReachedDestination));  // read once, here
+    co_await std::move(walk);
+}
+
+engine::Routine AbstractUnit::WalkTo(glm::vec3 point, std::function<void()> OnReachedDestination) {
+    if (IsAgentDisabled()) co_return;
+    agent->isStopped = false;
+    agent->SetDestination(point);
+    co_await engine::WaitForSeconds{0.1f};
+    co_await engine::WaitUntil([this] { return IsAgentDisabled() || !agent->PathPending(); });
+    co_await engine::WaitUntil(
+        [this] { return IsAgentDisabled() || agent->RemainingDistance() <= agent->stoppingDistance + 0.1f; });
+    if (IsAgentDisabled()) co_return;
+    agent->isStopped = true;
+    if (OnReachedDestination) OnReachedDestination();
 }
 
 void AbstractUnit::SetAnimationPhase(int value) {

@@ -18,6 +18,7 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +26,10 @@
 
 #include <tsl/ordered_map.h>
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Ref.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/scene/Routine.h"
 #include "engine/scene/Transform.h"
 #include "foundation/Action.h"
 #include "foundation/Errors.h"
@@ -63,8 +67,8 @@ public:
     engine::Ref<ProgressBarUI> healthBar;  // may be absent
     // The view circle's points in the unit's local space (x, y on the circle, z 0.2); empty: none.
     std::vector<glm::vec3> viewCirclePoints;
-    // The animator's boolean parameters (PlayAnimation), by name.
-    tsl::ordered_map<std::string, bool> animatorBools;
+    engine::Ref<engine::Animator> animator;  // of the unit's own object, taken at creation; may be absent
+    engine::Ref<engine::NavMeshAgent> agent;  // of the unit's own object, taken at creation; may be absent
 
     static constexpr int ViewCirclePointCount = 37;  // 0..360 degrees in steps of 10, closed
     static constexpr float RadiansToDegrees = 57.29578f;
@@ -82,7 +86,7 @@ public:
     engine::GameObject& GetGameObject() const override { return Component::GetGameObject(); }
     IIDExtention& GetObject() override { return *this; }
 
-    // Creation step: joins the planner's unit list.
+    // Creation step: takes the agent and the animator of its own object; joins the planner's unit list.
     void Awake() override;
     // Start step: the base hooks; health from the unit data when -1 (DefaultHealth without one);
     // the view circle of GetWatchingDistance(); the health bar's maximum.
@@ -109,8 +113,22 @@ public:
     virtual float GetWatchingDistance() const { return 10; }
     // The unit's data asset; null when the unit has none (health then starts at GetMaxHealth()).
     virtual std::shared_ptr<UnitSO> GetUnitData() const { return nullptr; }
-    // Sets the animator's boolean parameter `name`.
-    virtual void PlayAnimation(const std::string& name, bool isPlay) { animatorBools[name] = isPlay; }
+    // Sets the animator's boolean parameter `name` (nothing without an animator).
+    virtual void PlayAnimation(const std::string& name, bool isPlay);
+
+    // Walks to `point` (or to where `target` is after the delay): waits `delayTime` seconds (>= 0),
+    // sets the agent's destination, waits for its path and for arrival (remaining distance at most
+    // the stopping distance + 0.1 m), stops the agent and calls OnReachedDestination. A disabled or
+    // missing agent (or a target gone) ends it without a call. It runs as a routine of this unit,
+    // so it ends when the unit is disabled or destroyed; keep the handle to stop it earlier.
+    virtual engine::Routine MoveToTargetCoroutine(glm::vec3 point, std::function<void()> OnReachedDestination,
+                                                  float delayTime);
+    virtual engine::Routine MoveToTargetCoroutine(engine::Ref<engine::Transform> target,
+                                                  std::function<void()> OnReachedDestination, float delayTime);
+    virtual engine::RoutineHandle MoveToTarget(glm::vec3 point, std::function<void()> OnReachedDestination = {},
+                                               float delayTime = 0);
+    virtual engine::RoutineHandle MoveToTarget(engine::Transform& target,
+                                               std::function<void()> OnReachedDestination = {}, float delayTime = 0);
     // Destroys the health bar's object (when present), then the unit's (at the end of the frame).
     virtual void DestroyUnit();
     // The unit data's health; 100 without data.
@@ -150,6 +168,11 @@ public:
     void WarpAgent(glm::vec3 point);
 
 private:
+    // No agent, or one that is switched off (its component or object).
+    bool IsAgentDisabled() const;
+    // Steps 2 to 5 of the walk, after the delay.
+    engine::Routine WalkTo(glm::vec3 point, std::function<void()> OnReachedDestination);
+
     // Asks the scene's permission handler for this frame's poll; granted without a handler.
     bool AskPollPermission();
     // Polls the actions in list order up to the first that answers true.
