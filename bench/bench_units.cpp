@@ -2,9 +2,8 @@
 // random point of the mesh when it arrived, idle otherwise) polled under the permission quota.
 // The whole engine frame is held against the DetourCrowd update alone for the same agents in the
 // same run, at 100 and 1,000 units. One frame = one crowd step (0.05 s of game time).
-#include <benchmark/benchmark.h>
-
 #include <DetourCrowd.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
@@ -81,13 +80,16 @@ struct Park {
     explicit Park(int units) {
         game::RegisterGameContent(engine::ComponentRegistry::Global(), engine::AssetRegistry::Global());
         if (!engine::SceneManager::LoadScene("Park")) std::abort();
-        for (int i = 0; i < 200 && engine::SceneManager::GetActiveSceneName() != "Park"; ++i) engine.Tick(0.02);
+        for (int i = 0; i < 200 && engine::SceneManager::GetActiveSceneName() != "Park"; ++i)
+            engine.Tick(0.02);
         scene = engine.GetActiveScene();
         if (!scene || scene->GetName() != "Park") std::abort();
         scene->BeginBatch();
-        auto* handler = scene->CreateGameObject("Permissions")->AddComponent<game::UnitActionPermissionHandler>();
-        handler->permissions = {{game::UnitActionType::checkCollectSomething, {game::UnitActionType::idler}, {}},
-                                {game::UnitActionType::idler, {}, {}}};
+        auto* handler =
+            scene->CreateGameObject("Permissions")->AddComponent<game::UnitActionPermissionHandler>();
+        handler->permissions = {
+            {game::UnitActionType::checkCollectSomething, {game::UnitActionType::idler}, {}},
+            {game::UnitActionType::idler, {}, {}}};
         for (int i = 0; i < units; ++i) {
             engine::GameObject* go = scene->CreateGameObject("Unit " + std::to_string(i));
             go->GetTransform().SetPosition(RandomPoint());
@@ -107,9 +109,9 @@ struct Park {
 void Frame(benchmark::State& state) {
     Park park(static_cast<int>(state.range(0)));
     for (auto _ : state) park.engine.Tick(FrameSeconds);
-    state.counters["ns per unit"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ns per unit"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void CrowdUpdateAlone(benchmark::State& state) {
@@ -122,7 +124,8 @@ void CrowdUpdateAlone(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Frame)->Arg(100)->Arg(1000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Frame)->Arg(100)->Arg(1000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMicrosecond);
 BENCHMARK(CrowdUpdateAlone)
     ->Arg(100)
     ->Arg(1000)
@@ -140,7 +143,8 @@ int main(int argc, char** argv) {
         const double crowd = times["CrowdUpdateAlone/" + arg];
         if (crowd <= 0) continue;
         // The reporter keeps microseconds (the benchmarks' unit).
-        std::printf("units frame / crowd update alone at %d units: %.2fx (goal <= 1.5x)\n", units, frame / crowd);
+        std::printf("units frame / crowd update alone at %d units: %.2fx (goal <= 1.5x)\n", units,
+                    frame / crowd);
         std::printf("units frame per unit at %d units: %.0f ns\n", units, frame * 1000.0 / units);
     }
     return 0;

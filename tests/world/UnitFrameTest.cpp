@@ -371,4 +371,9 @@ TEST(UnitTurning, TheSignedAngleIsRightEverywhereAroundTheUnit) {
     const float angle = u.worker->ObjectFinishTurning({5, 0, 0}, -30, 30, true);
     EXPECT_NEAR(angle, 90, 1e-3f) << "the unclamped angle is returned";
     EXPECT_NEAR(u.worker->GetTransform().GetEulerAngles().y, 30, 1e-3f) << "the turn is clamped";
+
+    // An action turns its unit toward a direction, clamped both ways.
+    auto craft = u.Add(u.worker, UnitActionType::checkCraftSomething, "craft");
+    craft->ObjectFinishTurning({-1, 0, 0}, 45);  // the unit faces 30 degrees: the direction is 120 to its left
+    EXPECT_NEAR(u.worker->GetTransform().GetEulerAngles().y, 345, 1e-3f);
 }
