@@ -137,3 +137,21 @@ TEST(Transport, AnExitPendingWhenTheVehicleGoesTouchesNothing) {
     RunSteps(r.engine, 3);
     EXPECT_EQ(r.a->GetTransform().GetParent(), folder) << "the unit stays where it went";
 }
+
+TEST(Transport, TheWaitForAMovingUnitEndsWhenTheUnitIsDestroyed) {
+    Ride r;
+    TestUnit* walker = r.level.Get<TestUnit>("Walker");
+    ASSERT_FALSE(walker->IsAgentStopped()) << "under way: the transport waits";
+    r.Board(walker);
+    RunSteps(r.engine, 5);
+    EXPECT_EQ(r.cart->GetBusySeatsCount(), 0) << "not seated while it moves";
+    Destroy(&walker->GetGameObject());
+    RunSteps(r.engine, 5);
+    EXPECT_EQ(r.cart->GetBusySeatsCount(), 0);
+    EXPECT_EQ(r.seatA->ChildCount(), 0u);
+    EXPECT_EQ(r.log.Count(LogLevel::Error), 0u) << "the wait ended quietly, touching nothing";
+
+    r.Board(r.a);  // a standing unit is seated at once on the free seat
+    r.engine.Tick(0.02);
+    EXPECT_EQ(r.a->GetTransform().GetParent(), r.seatA);
+}
