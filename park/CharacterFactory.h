@@ -18,7 +18,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/scene/Transform.h"
-#include "foundation/MainRefs.h"
+#include "world/AbstractCharacterFactory.h"
 
 namespace engine {
 class Collider;
@@ -30,7 +30,7 @@ class AbstractUnit;
 struct SystemGetter;
 struct UnitData;
 
-class CharacterFactory : public MainRefs {
+class CharacterFactory : public AbstractCharacterFactory {
 public:
     static constexpr std::string_view TypeName = "CharacterFactory";
     static constexpr std::string_view DefaultCharacterID = "Character";
@@ -51,7 +51,7 @@ public:
     // the ID `idText` when it is not empty, else its own. Fewer (or none) when a template is
     // missing or holds no unit (logged).
     std::vector<engine::Ref<AbstractUnit>> CreateCharacters(int count, const UnitData* data,
-                                                            const std::string& idText);
+                                                            const std::string& idText) override;
 
 private:
     // The spawn area's collider and the folder, looked up by name once and kept.

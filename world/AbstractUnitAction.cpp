@@ -22,6 +22,11 @@ void AbstractUnitAction::StartAction() {
     owner->unitAction = self;
 }
 
+void AbstractUnitAction::ObjectFinishTurning(glm::vec3 direction, float clamp) {
+    if (AbstractUnit* owner = unit.Get())
+        owner->ObjectFinishTurning(owner->GetTransform().GetPosition() + direction, -clamp, clamp, true);
+}
+
 void AbstractUnitAction::LogUnitAction(UnitActionType type) const {
     const AbstractUnit* owner = unit.Get();
     if (!owner || !owner->logUnitActionType) return;

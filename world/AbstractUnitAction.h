@@ -45,6 +45,9 @@ public:
     virtual void Dispose() {}
 
     UnitActionType GetActionType() const { return actionType; }
+    // Turns the unit about its vertical axis toward its position + `direction` by the signed
+    // angle clamped to [-clamp, clamp] (degrees, >= 0).
+    void ObjectFinishTurning(glm::vec3 direction, float clamp);
     // Only while the unit's logUnitActionType is set: the debug line "{unit name}, {type name}".
     void LogUnitAction(UnitActionType type) const;
 };

@@ -12,6 +12,7 @@ void QueueUnitPlace::Awake() {
 }
 
 bool QueueUnitPlace::CanEnter(AbstractUnit& unit) {
+    PruneDeadUnits();
     int index = GetMyQueueIndex(unit);
     if (index < 0) {
         unitsList.emplace_back(&unit);
@@ -21,6 +22,7 @@ bool QueueUnitPlace::CanEnter(AbstractUnit& unit) {
 }
 
 void QueueUnitPlace::RemoveUnit(AbstractUnit& unit) {
+    PruneDeadUnits();
     const int index = GetMyQueueIndex(unit);
     if (index >= 0) unitsList.erase(unitsList.begin() + index);
 }
@@ -30,11 +32,11 @@ float QueueUnitPlace::GetDistance(const AbstractUnit& unit) const {
 }
 
 bool QueueUnitPlace::IsOccupiedPlace() const {
-    return static_cast<int>(unitsList.size()) >= GetQueueLength();
+    return LiveUnitsCount() >= GetQueueLength();
 }
 
 int QueueUnitPlace::GetEmptyPlaces() const {
-    return GetQueueLength() - static_cast<int>(unitsList.size());
+    return GetQueueLength() - LiveUnitsCount();
 }
 
 engine::Transform& QueueUnitPlace::GetTargetPoint(const AbstractUnit& unit) {
@@ -46,7 +48,7 @@ engine::Transform& QueueUnitPlace::GetLastTargetPoint() {
 }
 
 engine::Transform& QueueUnitPlace::GetLastFreeTargetPoint() {
-    return GetTargetPointByIndex(static_cast<int>(unitsList.size()));
+    return GetTargetPointByIndex(LiveUnitsCount());
 }
 
 engine::Transform& QueueUnitPlace::GetTargetPointByIndex(int index) {
@@ -63,9 +65,22 @@ int QueueUnitPlace::GetIndexByTargetPoint(const engine::Transform& point) const 
 }
 
 int QueueUnitPlace::GetMyQueueIndex(const AbstractUnit& unit) const {
-    for (size_t i = 0; i < unitsList.size(); ++i)
-        if (unitsList[i].Get() == &unit) return static_cast<int>(i);
+    int index = 0;  // among the live units: a destroyed one ahead no longer holds a place
+    for (const engine::Ref<AbstractUnit>& listed : unitsList) {
+        const AbstractUnit* u = listed.Get();
+        if (u == &unit) return index;
+        if (u) ++index;
+    }
     return -1;
+}
+
+int QueueUnitPlace::LiveUnitsCount() const {
+    return static_cast<int>(std::count_if(unitsList.begin(), unitsList.end(),
+                                          [](const engine::Ref<AbstractUnit>& u) { return u.Get() != nullptr; }));
+}
+
+void QueueUnitPlace::PruneDeadUnits() {
+    std::erase_if(unitsList, [](const engine::Ref<AbstractUnit>& u) { return u.Get() == nullptr; });
 }
 
 }  // namespace game

@@ -9,7 +9,8 @@
 // last one.
 //
 // Creation step: SetQueueLenght(queueLength), so that a subclass builds its point tables from the
-// scene's length. Units are held by handle: a destroyed unit reads null and counts until removed.
+// scene's length. Units are held by handle: a unit destroyed while listed is dropped from the list
+// at the next entry or removal and is never counted (it blocks no place and moves nobody back).
 
 #include <string_view>
 #include <vector>
@@ -67,7 +68,14 @@ public:
     // Open: queueLength > 0.
     virtual bool IsEnable() const { return queueLength > 0; }
 
+    // The listed units; a destroyed one reads null here until the next entry or removal.
     const std::vector<engine::Ref<AbstractUnit>>& GetUnitsList() const { return unitsList; }
+    // Units listed and alive.
+    int LiveUnitsCount() const;
+
+protected:
+    // Drops the destroyed units from the list (entry order kept).
+    void PruneDeadUnits();
 };
 
 }  // namespace game

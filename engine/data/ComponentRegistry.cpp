@@ -5,6 +5,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/scene/Installer.h"
 #include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/animation/Animator.h"
 #include "engine/input/TouchCamera.h"
 #include "engine/ui/UI.h"
 
@@ -126,6 +128,18 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     });
     registry.RegisterBase<Installer>("Installer");
     registry.Register<AudioSource>("AudioSource");
+
+    // Navigation agents, animation and drawn lines.
+    registry.Register<NavMeshAgent>("NavMeshAgent", [](Fields<NavMeshAgent>& f) {
+        f("speed", &NavMeshAgent::speed)("angularSpeed", &NavMeshAgent::angularSpeed)(
+            "acceleration", &NavMeshAgent::acceleration)("stoppingDistance", &NavMeshAgent::stoppingDistance)(
+            "radius", &NavMeshAgent::radius)("height", &NavMeshAgent::height)("isStopped", &NavMeshAgent::isStopped);
+    });
+    registry.Register<Animator>("Animator", [](Fields<Animator>& f) {
+        f("controller", &Animator::controller)("defaultState", &Animator::defaultState)(
+            "parameters", &Animator::parameters)("states", &Animator::states)("transitions", &Animator::transitions)(
+            "speed", &Animator::speed);
+    });
 }
 
 }  // namespace engine

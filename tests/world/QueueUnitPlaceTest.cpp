@@ -91,3 +91,17 @@ TEST(QueueUnitPlace, WithoutTargetPointsEveryPointIsThePlaceItself) {
     EXPECT_EQ(&bare.place->GetTargetPoint(*bare.units[0]), &bare.place->GetTransform());
     EXPECT_EQ(&bare.place->GetLastFreeTargetPoint(), &bare.place->GetTransform());
 }
+
+TEST(QueueUnitPlace, AUnitDestroyedWhileListedNoLongerBlocksThePlace) {
+    Queue q(1);
+    TestUnit& a = *q.units[0];
+    TestUnit& b = *q.units[1];
+    EXPECT_TRUE(q.place->CanEnter(a));
+    EXPECT_FALSE(q.place->CanEnter(b));
+    Destroy(&a.GetGameObject());
+    q.engine.Tick(0.02);
+    EXPECT_EQ(q.place->GetEmptyPlaces(), 0) << "the destroyed unit counts no more: one live unit, one place";
+    EXPECT_EQ(q.place->GetMyQueueIndex(b), 0);
+    EXPECT_TRUE(q.place->CanEnter(b)) << "the waiting unit moves up";
+    EXPECT_EQ(q.place->GetUnitsList().size(), 1u) << "the dead entry was dropped";
+}
