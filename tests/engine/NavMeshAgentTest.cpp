@@ -341,3 +341,32 @@ TEST(NavMeshAgentLiveScene, AgentsAddedToASceneAddedLiveJoinItsCrowdBeyondItsFir
     EXPECT_EQ(crowd->PlacedCount(), static_cast<int>(agents.size()));
     EXPECT_GT(crowd->Capacity(), NavMeshCrowd::InitialCapacity);
 }
+
+TEST_F(NavMeshAgentTest, AgentsKeepWalkingWhenTheMeshIsBuiltAgain) {
+    LoadPark();
+    NavMeshAgent* agent = AddAgent("Walker", {-4, 0, -6});
+    ASSERT_TRUE(agent->SetDestination({4, 0, -6}));
+    Run(0.5);
+    const float before = agent->RemainingDistance();
+    auto* surface = scene->Find("Level")->GetComponent<NavMeshSurface>();
+    ASSERT_TRUE(surface->Rebuild());
+    Run(0.1);
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_TRUE(agent->HasPath() || agent->PathPending()) << "its destination is asked again on the new mesh";
+    EXPECT_TRUE(RunUntil(5, [&] { return Arrived(*agent); })) << "from " << before << " m";
+
+    // The mesh removed under a walking agent: it is off the mesh (one error); when the mesh is
+    // back it is placed again and walks on to the destination it had.
+    ASSERT_TRUE(agent->SetDestination({-4, 0, -6}));
+    Run(0.5);
+    surface->RemoveData();
+    Run(0.1);
+    EXPECT_FALSE(agent->IsOnNavMesh());
+    EXPECT_FALSE(agent->Warp({-4, 0, -6})) << "no mesh to warp onto";
+    ASSERT_TRUE(surface->Rebuild());
+    Run(0.1);
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(RunUntil(5, [&] { return Arrived(*agent); }));
+    EXPECT_LT(PlanDistance(agent->GetTransform().GetPosition(), {-4, 0, -6}), 0.25f);
+}
