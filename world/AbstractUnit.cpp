@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/Guid.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Engine.h"
@@ -19,15 +20,7 @@ namespace game {
 namespace {
 
 // A version-4 GUID from the run's seeded generator, in its standard text form.
-std::string NewGuid() {
-    engine::Random& random = engine::Random::Global();
-    uint64_t high = random.Next();
-    uint64_t low = random.Next();
-    high = (high & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;  // version 4
-    low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;    // variant 1
-    return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", high >> 32, (high >> 16) & 0xFFFF, high & 0xFFFF,
-                       low >> 48, low & 0xFFFFFFFFFFFFull);
-}
+std::string NewGuid() { return engine::NewGuid(engine::Random::Global()); }
 
 }  // namespace
 

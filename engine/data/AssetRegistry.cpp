@@ -1,5 +1,6 @@
 #include "engine/data/AssetRegistry.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/audio/AudioClip.h"
 
 namespace engine {
@@ -12,7 +13,10 @@ AssetRegistry& AssetRegistry::Global() {
     return registry;
 }
 
-void RegisterEngineAssets(AssetRegistry& registry) { registry.Register<AudioClip>(std::string(AudioClip::TypeName)); }
+void RegisterEngineAssets(AssetRegistry& registry) {
+    registry.Register<AudioClip>(std::string(AudioClip::TypeName));
+    registry.Register<AnimatorController>("AnimatorController");
+}
 
 void AssetRegistry::Insert(AssetType type) {
     const auto byName = byName_.find(type.name);

@@ -7,6 +7,7 @@
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/animation/Animator.h"
+#include "engine/scene/LineRenderer.h"
 #include "engine/input/TouchCamera.h"
 #include "engine/ui/UI.h"
 
@@ -139,6 +140,12 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
         f("controller", &Animator::controller)("defaultState", &Animator::defaultState)(
             "parameters", &Animator::parameters)("states", &Animator::states)("transitions", &Animator::transitions)(
             "speed", &Animator::speed);
+    });
+    registry.Register<LineRenderer>("LineRenderer", [](Fields<LineRenderer>& f) {
+        f("positionCount", &LineRenderer::positionCount)("positions", &LineRenderer::positions)(
+            "useWorldSpace", &LineRenderer::useWorldSpace)("loop", &LineRenderer::loop)(
+            "startWidth", &LineRenderer::startWidth)("endWidth", &LineRenderer::endWidth)(
+            "color", &LineRenderer::color);
     });
 }
 

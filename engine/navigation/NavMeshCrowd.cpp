@@ -193,20 +193,8 @@ bool NavMeshCrowd::Rebind(int capacity) {
     crowd_->setObstacleAvoidanceParams(0, &avoidance);
     slots_.assign(static_cast<size_t>(capacity_), Ref<NavMeshAgent>());
 
-    for (const Kept& k : kept) {
-        NavMeshAgent* agent = k.agent.Get();
-        if (!agent || !Place(*agent, k.position, true)) continue;
-        if (agent->hasDestination_) {
-            uint32_t ref = 0;
-            glm::vec3 target{};
-            if (FindNearest(agent->destination_, {2.0f, 4.0f, 2.0f}, ref, target)) {
-                const float pos[3] = {target.x, target.y, target.z};
-                crowd_->requestMoveTarget(agent->crowdIndex_, ref, pos);
-            } else {
-                agent->hasDestination_ = false;
-            }
-        }
-    }
+    for (const Kept& k : kept)
+        if (NavMeshAgent* agent = k.agent.Get()) Place(*agent, k.position, true);
     return true;
 }
 
@@ -262,6 +250,17 @@ bool NavMeshCrowd::Place(NavMeshAgent& agent, const glm::vec3& position, bool lo
     Transform& t = agent.GetTransform();
     t.SetPosition(nearest);
     agent.yaw_ = YawOf(t.GetRotation());
+    // Placed again (a rebuilt or returned mesh, a bigger crowd): the destination is asked again.
+    if (agent.hasDestination_) {
+        uint32_t targetRef = 0;
+        glm::vec3 target{};
+        if (FindNearest(agent.destination_, {2.0f, 4.0f, 2.0f}, targetRef, target)) {
+            const float targetPos[3] = {target.x, target.y, target.z};
+            crowd_->requestMoveTarget(index, targetRef, targetPos);
+        } else {
+            agent.hasDestination_ = false;
+        }
+    }
     return true;
 }
 

@@ -49,4 +49,15 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, i
     return hits;
 }
 
+std::vector<Ref<Collider>> Physics::OverlapSphere(const glm::vec3& center, float radius, int layerMask,
+                                                 bool hitTriggers) {
+    std::vector<Ref<Collider>> hits;
+    Engine* engine = Engine::TryCurrent();
+    if (!engine || !(radius >= 0)) return hits;
+    const Sphere sphere{center, radius};
+    for (const auto& scene : engine->Scenes())
+        scene->GetPhysicsWorld().OverlapSphere(sphere, layerMask, hitTriggers, hits);
+    return hits;
+}
+
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
-// Physics: ray casts against the colliders of the current engine's live scenes, and layer masks.
+// Physics: ray casts and sphere overlaps against the colliders of the current engine's live
+// scenes, and layer masks.
 //
 // Layers: GameObject::layer is 0..31; a layer mask has bit (1 << layer) set for each layer it
 // takes in. An object whose layer is outside 0..31 is in no mask.
@@ -62,6 +63,11 @@ public:
                                               bool hitTriggers = true);
     static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = Infinity,
                                               int layerMask = AllLayers, bool hitTriggers = true);
+    // Every collider that touches the sphere (center in world space, radius in world units, >= 0;
+    // surfaces touching count), in scene order then collider order. Costs every collider of the
+    // live scenes (a bounds test each): not for per-frame loops over many objects.
+    static std::vector<Ref<Collider>> OverlapSphere(const glm::vec3& center, float radius,
+                                                    int layerMask = AllLayers, bool hitTriggers = true);
 };
 
 }  // namespace engine

@@ -313,4 +313,18 @@ void PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerMask, 
     }
 }
 
+void PhysicsWorld::OverlapSphere(const Sphere& sphere, int layerMask, bool hitTriggers,
+                                 std::vector<Ref<Collider>>& out) const {
+    const Aabb bounds = sphere.Bounds();
+    for (Collider* c : colliders_) {
+        if (!Eligible(*c, layerMask, hitTriggers) || !c->GetBounds().Overlaps(bounds)) continue;
+        bool touches = false;
+        if (const auto* box = dynamic_cast<const BoxCollider*>(c))
+            touches = Overlap(sphere, box->GetWorldBox());
+        else if (const auto* ball = dynamic_cast<const SphereCollider*>(c))
+            touches = Overlap(sphere, ball->GetWorldSphere());
+        if (touches) out.emplace_back(c);
+    }
+}
+
 }  // namespace engine

@@ -61,6 +61,11 @@ public:
     void RaycastAll(const Ray& ray, float maxDistance, int layerMask, bool hitTriggers,
                     std::vector<RaycastHit>& out) const;
 
+    // Appends every collider of this world that touches `sphere` (surfaces touching count) and
+    // whose object's layer is in layerMask, triggers only when hitTriggers; in collider order.
+    void OverlapSphere(const Sphere& sphere, int layerMask, bool hitTriggers,
+                       std::vector<Ref<Collider>>& out) const;
+
     // Colliders in the world now (enabled, on active objects).
     size_t ColliderCount() const { return colliders_.size(); }
     // Trigger pairs touching now.

@@ -159,3 +159,16 @@ TEST_F(AnimatorTest, ParametersDriveTransitionsAndPlayJumpsToAState) {
     ASSERT_EQ(log.Count(LogLevel::Error), 1u);
     EXPECT_NE(log.Messages(LogLevel::Error)[0].find("Play('Dance') refused"), std::string::npos);
 }
+
+TEST_F(AnimatorTest, AControllerAssetGivesAnAnimatorTheSameStatesAndSchedule) {
+    auto* shared = scene->FindByPath("SharedCollector")->GetComponent<Animator>();
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(shared->controller, nullptr) << "the controller asset was not read";
+    EXPECT_EQ(shared->CurrentStateName(), "Idle");
+    std::vector<int> phases;
+    shared->SetEventCallback(*shared, [&](const AnimationEvent& e) { phases.push_back(e.intParameter); });
+    shared->SetTrigger("Collect");
+    Run(1.0);
+    EXPECT_EQ(phases, (std::vector<int>{1, 2}));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}

@@ -112,6 +112,9 @@ TEST_F(NavMeshAgentTest, WalksAroundTheBlockToItsTargetWithTheDistanceShrinking)
     EXPECT_GT(samples, 3);
     EXPECT_TRUE(facedItsWay) << "the transform's facing follows the way it walks";
     EXPECT_LT(PlanDistance(t.GetPosition(), {4, 0, 4}), 0.25f);
+    // A unit waits for a remaining distance of at most stoppingDistance + 0.1: it must come.
+    EXPECT_TRUE(RunUntil(2, [&] { return agent->RemainingDistance() <= 0.1f; }))
+        << "remaining " << agent->RemainingDistance();
     EXPECT_GT(engine.GetTime(), 11.3 / 3.5) << "no faster than its speed over the shortest way";
     EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
@@ -314,15 +317,56 @@ TEST_F(NavMeshAgentTest, TheCrowdStepsTheSameAtEveryClockSpeed) {
         << Str(normal.position) << " against " << Str(fast.position);
 }
 
-TEST(NavMeshAgentLiveScene, AgentsAddedToASceneAddedLiveJoinItsCrowd) {
+TEST(NavMeshAgentLiveScene, AgentsAddedToASceneAddedLiveJoinItsCrowdBeyondItsFirstCapacity) {
     Engine engine;
     auto built = engine.NewScene("Level");
     Scene& scene = *built;
     scene.CreateGameObject("Level")->AddComponent<NavMeshSurface>();
     AddBox(scene, "Ground", {0, -0.5f, 0}, {10, 1, 10}, {0, 0, 0});
     engine.AddScene(std::move(built));
-    GameObject* go = scene.CreateGameObject("Visitor");
-    auto* agent = go->AddComponent<NavMeshAgent>();
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < NavMeshCrowd::InitialCapacity + 8; ++i) {
+        GameObject* go = scene.CreateGameObject(fmt::format("Visitor{}", i));
+        go->GetTransform().SetPosition(
+            {-4.0f + 0.5f * static_cast<float>(i % 16), 0, -4.0f + static_cast<float>(i / 16)});
+        agents.push_back(go->AddComponent<NavMeshAgent>());
+        agents.back()->radius = 0.2f;
+    }
+    for (NavMeshAgent* agent : agents) {
+        EXPECT_TRUE(agent->IsOnNavMesh()) << agent->GetName();
+        EXPECT_TRUE(agent->SetDestination({0, 0, 3})) << agent->GetName();
+    }
+    const NavMeshCrowd* crowd = NavMeshCrowd::Find(scene);
+    ASSERT_NE(crowd, nullptr);
+    EXPECT_EQ(crowd->PlacedCount(), static_cast<int>(agents.size()));
+    EXPECT_GT(crowd->Capacity(), NavMeshCrowd::InitialCapacity);
+}
+
+TEST_F(NavMeshAgentTest, AgentsKeepWalkingWhenTheMeshIsBuiltAgain) {
+    LoadPark();
+    NavMeshAgent* agent = AddAgent("Walker", {-4, 0, -6});
+    ASSERT_TRUE(agent->SetDestination({4, 0, -6}));
+    Run(0.5);
+    const float before = agent->RemainingDistance();
+    auto* surface = scene->Find("Level")->GetComponent<NavMeshSurface>();
+    ASSERT_TRUE(surface->Rebuild());
+    Run(0.1);
     EXPECT_TRUE(agent->IsOnNavMesh());
-    EXPECT_NE(NavMeshCrowd::Find(scene), nullptr);
+    EXPECT_TRUE(agent->HasPath() || agent->PathPending()) << "its destination is asked again on the new mesh";
+    EXPECT_TRUE(RunUntil(5, [&] { return Arrived(*agent); })) << "from " << before << " m";
+
+    // The mesh removed under a walking agent: it is off the mesh (one error); when the mesh is
+    // back it is placed again and walks on to the destination it had.
+    ASSERT_TRUE(agent->SetDestination({-4, 0, -6}));
+    Run(0.5);
+    surface->RemoveData();
+    Run(0.1);
+    EXPECT_FALSE(agent->IsOnNavMesh());
+    EXPECT_FALSE(agent->Warp({-4, 0, -6})) << "no mesh to warp onto";
+    ASSERT_TRUE(surface->Rebuild());
+    Run(0.1);
+    EXPECT_TRUE(agent->IsOnNavMesh());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(RunUntil(5, [&] { return Arrived(*agent); }));
+    EXPECT_LT(PlanDistance(agent->GetTransform().GetPosition(), {-4, 0, -6}), 0.25f);
 }
