@@ -28,6 +28,7 @@
 #include "resources/GeneralSavingData.h"
 #include "resources/InventorySavingData.h"
 #include "resources/QuestsSavingData.h"
+#include "support/DefaultPark.h"
 #include "support/FrameworkSavingManager.h"
 #include "support/TempDataDir.h"
 #include "world/AbstractCraftItem.h"
@@ -467,12 +468,17 @@ TEST(ParkSavingSteps, TheStartStepRequeuesTheItemsInProgressAndThePhysicsStepAdv
 
 // ---- the default content -------------------------------------------------------------------------
 
-TEST(ParkSavingContent, TheParkLevelStartsItsSavingManagerAndItsSaveComesBack) {
+// Several runs of the real park on one data directory, one engine after the other.
+struct ParkRuns {
     TempDataDir data;
-    EngineSettings settings;
-    settings.contentDir = PARK_CONTENT_DIR;
     LogCapture log;
-    RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global());
+    ParkRuns() { RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global()); }
+};
+
+TEST(ParkSavingContent, TheParkLevelStartsItsSavingManagerAndItsSaveComesBack) {
+    ParkRuns runs;
+    const EngineSettings settings = testsupport::DefaultPark::Settings();
+    LogCapture& log = runs.log;
     for (int run = 0; run < 2; ++run) {
         Engine engine(settings);
         SaveFiles::ClearCache();
@@ -497,11 +503,9 @@ TEST(ParkSavingContent, TheParkLevelStartsItsSavingManagerAndItsSaveComesBack) {
 // What a player builds on the real park (a bought service, a sublevel, a hired staff member)
 // is there again after quitting and starting again.
 TEST(ParkSavingContent, ABoughtServiceItsSublevelAndItsStaffComeBackAfterAQuit) {
-    TempDataDir data;
-    EngineSettings settings;
-    settings.contentDir = PARK_CONTENT_DIR;
-    LogCapture log;
-    RegisterGameContent(ComponentRegistry::Global(), AssetRegistry::Global());
+    ParkRuns runs;
+    const EngineSettings settings = testsupport::DefaultPark::Settings();
+    LogCapture& log = runs.log;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first run" : "second run");
         Engine engine(settings);
