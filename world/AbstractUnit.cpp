@@ -38,6 +38,7 @@ void AbstractUnit::Awake() {
 
 void AbstractUnit::Start() {
     MainRefs::Start();
+    lineRenderer = GetGameObject().GetComponentInChildren<engine::LineRenderer>();
     if (health == -1) {
         // From the unit data, not GetMaxHealth: units without health (staff) refuse that one.
         const std::shared_ptr<UnitSO> data = GetUnitData();
@@ -90,12 +91,16 @@ void AbstractUnit::PollActions() {
 
 void AbstractUnit::DrawViewCircle(float radius) {
     viewCirclePoints.clear();
-    if (radius == 0) return;
+    if (radius == 0) {
+        if (engine::LineRenderer* line = lineRenderer.Get()) line->SetPositions(viewCirclePoints);
+        return;
+    }
     viewCirclePoints.reserve(ViewCirclePointCount);
     for (int i = 0; i < ViewCirclePointCount; ++i) {
         const float angle = glm::radians(static_cast<float>(i) * 10.0f);
         viewCirclePoints.emplace_back(std::cos(angle) * radius, std::sin(angle) * radius, 0.2f);
     }
+    if (engine::LineRenderer* line = lineRenderer.Get()) line->SetPositions(viewCirclePoints);
 }
 
 void AbstractUnit::SetDamage(float damage, engine::Component* /*weapon*/) {
@@ -217,6 +222,19 @@ float AbstractUnit::ObjectFinishTurning(glm::vec3 targetPos, float clampMin, flo
         transform.SetRotation(transform.GetRotation() * glm::angleAxis(glm::radians(turn), glm::vec3(0, 1, 0)));
     }
     return angle;
+}
+
+engine::TweenHandle AbstractUnit::ObjectFinishTurning(glm::vec3 targetPos, float duration) {
+    const float angle = ObjectFinishTurning(targetPos, 0, 0, false);
+    engine::Transform& transform = GetTransform();
+    glm::vec3 euler = transform.GetEulerAngles();
+    euler.y += angle;
+    // Linked to the unit as well as to its transform: it ends when the unit's component goes.
+    return engine::Tween::Rotate(transform, euler, duration).SetLink(*this);
+}
+
+std::vector<engine::Ref<engine::Collider>> AbstractUnit::FindNearColliders(float dist, int layerMask) const {
+    return engine::Physics::OverlapSphere(GetTransform().GetPosition(), dist, layerMask);
 }
 
 void AbstractUnit::OnDestroy() {

@@ -29,8 +29,12 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/Ref.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/LineRenderer.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Transform.h"
+#include "engine/tween/Tween.h"
 #include "foundation/Action.h"
 #include "foundation/Errors.h"
 #include "foundation/IIDExtention.h"
@@ -67,6 +71,7 @@ public:
     engine::Ref<ProgressBarUI> healthBar;  // may be absent
     // The view circle's points in the unit's local space (x, y on the circle, z 0.2); empty: none.
     std::vector<glm::vec3> viewCirclePoints;
+    engine::Ref<engine::LineRenderer> lineRenderer;  // draws the view circle; found at start, may be absent
     engine::Ref<engine::Animator> animator;  // of the unit's own object, taken at creation; may be absent
     engine::Ref<engine::NavMeshAgent> agent;  // of the unit's own object, taken at creation; may be absent
 
@@ -88,8 +93,9 @@ public:
 
     // Creation step: takes the agent and the animator of its own object; joins the planner's unit list.
     void Awake() override;
-    // Start step: the base hooks; health from the unit data when -1 (DefaultHealth without one);
-    // the view circle of GetWatchingDistance(); the health bar's maximum.
+    // Start step: the base hooks; the first line renderer of its object or children; health
+    // from the unit data when -1 (DefaultHealth without one); the view circle of
+    // GetWatchingDistance(); the health bar's maximum.
     void Start() override;
     // The frame and physics steps in the order of the top of this file.
     void Update() override;
@@ -100,6 +106,7 @@ public:
     // Keeps the health bar over the unit; the interface's layout places it (no-op here).
     virtual void AlignHealthBar() {}
     // radius 0 clears the circle; otherwise ViewCirclePointCount points (cos, sin) x radius at 0.2.
+    // The points go to viewCirclePoints and, when the unit has one, to its line renderer.
     virtual void DrawViewCircle(float radius);
     // health = trunc(health - damage) clamped to [0, health]; dies at 0; then
     // OnHealthChanged(new - old, new). `weapon` is the hitting object, may be null.
@@ -139,6 +146,16 @@ public:
     // turns the unit about its vertical axis by that angle clamped to [clampMin, clampMax].
     // Returns the unclamped angle.
     float ObjectFinishTurning(glm::vec3 targetPos, float clampMin, float clampMax, bool rotate);
+    // Turns the unit toward `targetPos` over `duration` seconds (>= 0): a rotate tween to its
+    // current Euler angles plus the unclamped angle on the vertical axis. The tween ends with the
+    // unit; keep the handle to end it earlier.
+    engine::TweenHandle ObjectFinishTurning(glm::vec3 targetPos, float duration);
+
+    // Every collider that touches a sphere of radius `dist` (metres, >= 0) round the unit's
+    // position, on the layers of `layerMask`, triggers included (the unit's own colliders too).
+    // Costs every collider of the live scenes: for an action's occasional look round, not per frame.
+    std::vector<engine::Ref<engine::Collider>> FindNearColliders(
+        float dist, int layerMask = engine::Physics::AllLayers) const;
 
     // The first action of the list of `type`; null when none.
     std::shared_ptr<AbstractUnitAction> GetUnitAction(UnitActionType type) const;

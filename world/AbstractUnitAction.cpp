@@ -27,6 +27,13 @@ void AbstractUnitAction::ObjectFinishTurning(glm::vec3 direction, float clamp) {
         owner->ObjectFinishTurning(owner->GetTransform().GetPosition() + direction, -clamp, clamp, true);
 }
 
+std::vector<engine::Ref<engine::Collider>> AbstractUnitAction::FindNearColliders(float dist,
+                                                                               int layerMask) const {
+    const AbstractUnit* owner = unit.Get();
+    if (!owner) return {};
+    return owner->FindNearColliders(dist, layerMask);
+}
+
 void AbstractUnitAction::LogUnitAction(UnitActionType type) const {
     const AbstractUnit* owner = unit.Get();
     if (!owner || !owner->logUnitActionType) return;

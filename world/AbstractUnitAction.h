@@ -10,8 +10,11 @@
 #include <glm/glm.hpp>
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/Transform.h"
 #include "world/UnitActionType.h"
 
@@ -48,6 +51,10 @@ public:
     // Turns the unit about its vertical axis toward its position + `direction` by the signed
     // angle clamped to [-clamp, clamp] (degrees, >= 0).
     void ObjectFinishTurning(glm::vec3 direction, float clamp);
+    // Every collider within a sphere of radius `dist` (metres) round the unit's position, on the
+    // layers of `layerMask` (AbstractUnit::FindNearColliders); none once the unit is gone.
+    std::vector<engine::Ref<engine::Collider>> FindNearColliders(
+        float dist, int layerMask = engine::Physics::AllLayers) const;
     // Only while the unit's logUnitActionType is set: the debug line "{unit name}, {type name}".
     void LogUnitAction(UnitActionType type) const;
 };
