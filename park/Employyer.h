@@ -40,7 +40,7 @@ public:
     // Code 1 shows enableUnitParticles; other codes do nothing yet.
     void SetEntity(int code);
     // Staff have no health: NotImplementedError.
-    float GetMaxHealth() const;
+    float GetMaxHealth() const override;
 };
 
 }  // namespace game
