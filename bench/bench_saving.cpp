@@ -173,30 +173,29 @@ void SaveAllData(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes()));
 }
 
+// A record's saved form as text, written into a string with `reserve` bytes of room (as the save
+// library reserves the previous text's size and some).
+std::string SavedFormText(const AbstractSavingData& record, size_t reserve) {
+    std::string text;
+    text.reserve(reserve);
+    {
+        engine::JsonWriter writer(text);
+        record.WriteSavedForm(writer);
+    }
+    return text;
+}
+
 // Only the records' saved forms as SaveAllData writes them: straight to text, into strings
 // reserved as the save library reserves them (the previous text's size).
 void RecordsToText(benchmark::State& state) {
     Level& level = TheLevel();
     std::vector<size_t> sizes;
-    for (const auto& [type, record] : level.manager->savingDataPairs) {
-        std::string text;
-        {
-            engine::JsonWriter writer(text);
-            record->WriteSavedForm(writer);
-        }
-        sizes.push_back(text.size());
-    }
+    for (const auto& [type, record] : level.manager->savingDataPairs) sizes.push_back(SavedFormText(*record, 0).size());
     for (auto _ : state) {
         size_t i = 0;
         for (const auto& [type, record] : level.manager->savingDataPairs) {
-            std::string text;
-            text.reserve(sizes[i] + sizes[i] / 8 + 64);
+            benchmark::DoNotOptimize(SavedFormText(*record, sizes[i] + sizes[i] / 8 + 64));
             ++i;
-            {
-                engine::JsonWriter writer(text);
-                record->WriteSavedForm(writer);
-            }
-            benchmark::DoNotOptimize(text);
         }
     }
 }
@@ -274,25 +273,12 @@ void PurchaseSerialising(benchmark::State& state) {
         level.manager->GetSavingData<InventorySavingData>(),
         level.manager->GetSavingData<CraftItemsSavingData>()};
     std::vector<size_t> sizes;
-    for (const auto& record : records) {
-        std::string text;
-        {
-            engine::JsonWriter writer(text);
-            record->WriteSavedForm(writer);
-        }
-        sizes.push_back(text.size());
-    }
+    for (const auto& record : records) sizes.push_back(SavedFormText(*record, 0).size());
     for (auto _ : state) {
         size_t i = 0;
         for (const auto& record : records) {
-            std::string text;
-            text.reserve(sizes[i] + sizes[i] / 8 + 64);
+            benchmark::DoNotOptimize(SavedFormText(*record, sizes[i] + sizes[i] / 8 + 64));
             ++i;
-            {
-                engine::JsonWriter writer(text);
-                record->WriteSavedForm(writer);
-            }
-            benchmark::DoNotOptimize(text);
         }
         BetweenPurchases(state, true);
     }
